@@ -1,0 +1,27 @@
+// Small shared helpers: ASCII case folding, byte values, whole-file reading,
+// pseudo-random numbers and arithmetic. They keep no state of their own
+// (the random functions use the standard rand(), never seeded).
+#pragma once
+
+#include <cstdint>
+
+// 'A'-'Z' become 'a'-'z'; every other byte, 128-255 included, is unchanged.
+char ascii_lower(char c);
+// The byte's unsigned value 0-255.
+int char_code(char c);
+// Reads a whole file in binary mode into a new heap block (not terminated)
+// that the caller frees with free(). Returns null for a missing file (size
+// untouched) and for an empty one (size 0).
+uint8_t* read_whole_file(const char* path, int32_t* size);
+// r * x with 0 <= r < 1 built from two rand() values (30 bits of fraction).
+double random_real(double x);
+// An integer 0 .. n-1, or 0 when n <= 0.
+int random_index(int n);
+
+int min_int(int a, int b);
+int max_int(int a, int b);
+double min_real(double a, double b);  // b when either is not a number
+double max_real(double a, double b);  // a when either is not a number
+double square_real(double x);
+int clamp_non_negative(int value);
+double clamp_non_negative_real(double x);

@@ -1,0 +1,63 @@
+// Native backend for Linux. Both clocks come from CLOCK_BOOTTIME, which counts
+// from boot and keeps counting through suspend, so the tick count and the
+// counter share one zero, as the callers assume.
+#include <ctime>
+#include <cstdio>
+#include <cerrno>
+
+#include "popup/platform/platform.h"
+
+static uint64_t boot_nanoseconds() {
+  timespec now{};
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
+static PlatformCount split(uint64_t value) {
+  PlatformCount count;
+  count.low = uint32_t(value & 0xFFFFFFFFu);
+  count.high = int32_t(uint32_t(value >> 32));
+  return count;
+}
+
+// Milliseconds since boot, truncated to 32 bits: the wrap after 2^32 ms is
+// part of the contract.
+static uint32_t linux_tick_count() { return uint32_t(boot_nanoseconds() / 1000000u); }
+
+static int linux_counter_frequency(PlatformCount* out) {
+  *out = split(1000000000u);
+  return 1;
+}
+
+static int linux_counter(PlatformCount* out) {
+  *out = split(boot_nanoseconds());
+  return 1;
+}
+
+static void linux_sleep(uint32_t ms) {
+  timespec wait{};
+  wait.tv_sec = ms / 1000;
+  wait.tv_nsec = long(ms % 1000) * 1000000L;
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+static double linux_wall_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Until the display backend brings a real dialog, the message goes to
+// standard error.
+static void linux_message_box(const char* title, const char* text) {
+  std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+  std::fflush(stderr);
+}
+
+static const PlatformServices linux_services = {
+    linux_tick_count, linux_counter_frequency, linux_counter,
+    linux_sleep,      linux_wall_seconds,      linux_message_box,
+};
+
+const PlatformServices* platform_native_services() { return &linux_services; }
