@@ -1,0 +1,23 @@
+// Glyph painters and blend pixels of 3-byte canvases (loops in raster/paint_rgb.h).
+#include "raster/paint_depths.h"
+#include "raster/paint_rgb.h"
+
+void paint_glyph_tint_3(int x, int y, const uint8_t* glyph, int colour) {
+  paint_glyph_rgb(x, y, glyph, colour, 3, GLYPH_WRAP_AT_ZERO, paint_row_tint_rgb);
+}
+
+void paint_glyph_darken_3(int x, int y, const uint8_t* glyph, int colour) {
+  paint_glyph_rgb(x, y, glyph, colour, 3, GLYPH_WRAP_AT_CLIP, paint_row_darken_rgb);
+}
+
+void paint_glyph_lighten_3(int x, int y, const uint8_t* glyph, int colour) {
+  paint_glyph_rgb(x, y, glyph, colour, 3, GLYPH_WRAP_AT_CLIP, paint_row_lighten_rgb);
+}
+
+void paint_glyph_solid_3(int x, int y, const uint8_t* glyph, int colour) {
+  paint_glyph_rgb(x, y, glyph, colour, 3, GLYPH_WRAP_AT_CLIP, paint_row_solid_rgb);
+}
+
+void multiply_pixel_3(int x, int y, int colour) { multiply_pixel_rgb(x, y, colour, 3); }
+
+void screen_pixel_3(int x, int y, int colour) { screen_pixel_rgb(x, y, colour, 3); }
