@@ -1,0 +1,322 @@
+// The font store: font records, the font file reader and writer, the current font.
+#include "font/font_store.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/helpers.h"
+#include "font/mixing_tables.h"
+#include "raster/colour.h"
+#include "raster/paint.h"
+
+const FontStyle default_style = {nullptr, 1.0f, 1.0f, 0.0f, 0.0f, 0, 0};
+
+DynArray font_list;
+Font** font_list_items;
+Font* current_font;
+uint8_t current_max_width;
+uint8_t current_max_height;
+uint8_t current_cell_width;
+FontStyle last_style_request;
+
+// The transparent 3-byte pixel, in memory order.
+static const uint8_t clear_bytes[3] = {GLYPH_CLEAR_COLOUR & 0xFF, (GLYPH_CLEAR_COLOUR >> 8) & 0xFF,
+                                       (GLYPH_CLEAR_COLOUR >> 16) & 0xFF};
+static const uint8_t placeholder_bytes[3] = {0, 0, 128};
+
+// --- glyphs ----------------------------------------------------------------------------
+
+int glyph_pixel_bytes() { return canvas.bytes_per_pixel == 1 ? 1 : 3; }
+
+size_t glyph_block_size(int width, int height) {
+  return GLYPH_HEADER_BYTES + size_t(width) * size_t(height) * size_t(glyph_pixel_bytes());
+}
+
+Glyph* glyph_alloc(int width, int height) {
+  Glyph* glyph = static_cast<Glyph*>(std::calloc(1, glyph_block_size(width, height)));
+  glyph[0] = uint8_t(width);
+  glyph[1] = uint8_t(height);
+  return glyph;
+}
+
+Glyph* glyph_duplicate(const Glyph* glyph) {
+  size_t size = glyph_block_size(glyph_width(glyph), glyph_height(glyph));
+  Glyph* copy = static_cast<Glyph*>(std::malloc(size));
+  std::memcpy(copy, glyph, size);
+  return copy;
+}
+
+Glyph* glyph_placeholder() {
+  Glyph* glyph = glyph_alloc(1, 1);
+  if (glyph_pixel_bytes() == 1)
+    glyph_pixels(glyph)[0] = GLYPH_PLACEHOLDER_INDEX;
+  else
+    std::memcpy(glyph_pixels(glyph), placeholder_bytes, 3);
+  return glyph;
+}
+
+void glyph_free(Glyph* glyph) { std::free(glyph); }
+
+int font_style_equal(FontStyle a, FontStyle b) {
+  return a.base == b.base && std::memcmp(&a.width, &b.width, sizeof a.width) == 0 &&
+         std::memcmp(&a.height, &b.height, sizeof a.height) == 0 &&
+         std::memcmp(&a.skew, &b.skew, sizeof a.skew) == 0 &&
+         std::memcmp(&a.boldness, &b.boldness, sizeof a.boldness) == 0 &&
+         a.glyphs_done == b.glyphs_done && a.stage == b.stage;
+}
+
+// --- names -----------------------------------------------------------------------------
+
+// Whether name equals the first length bytes of text, folding A-Z only.
+static int name_equals(const char* name, const char* text, size_t length) {
+  if (!name) return 0;
+  for (size_t i = 0; i < length; i++) {
+    if (name[i] == '\0' || ascii_lower(name[i]) != ascii_lower(text[i])) return 0;
+  }
+  return name[length] == '\0';
+}
+
+// --- store ------------------------------------------------------------------------------
+
+void font_store_init() {
+  mixing_tables_prepare();
+  if (!multiply_pixel) bind_blend_pixels();
+  if (!font_list_items) {
+    font_list = dynarray_create(sizeof(Font*));
+    // The watcher is typed void**; Font** has the same representation.
+    dynarray_set_watcher(&font_list, reinterpret_cast<void**>(&font_list_items));
+  }
+}
+
+static Font* font_new(const char* name) {
+  Font* font = static_cast<Font*>(std::calloc(1, sizeof(Font)));
+  string_duplicate(&font->name, name ? name : "");
+  return font;
+}
+
+static void font_make_complete(Font* font) {
+  font->style = default_style;
+  font->style.base = font;
+  font->style.glyphs_done = FONT_GLYPH_COUNT;
+}
+
+void font_measure(Font* font) {
+  uint8_t max_width = 0;
+  uint8_t max_height = 0;
+  for (int i = 0; i < FONT_GLYPH_COUNT; i++) {
+    if (font->glyphs[i][0] > max_width) max_width = font->glyphs[i][0];
+    if (font->glyphs[i][1] > max_height) max_height = font->glyphs[i][1];
+  }
+  font->max_width = max_width;
+  font->max_height = max_height;
+  // Deliberate wrap: a glyph 67 of width 255 gives a cell of 0.
+  font->cell_width = uint8_t(glyph_width(font->glyphs[67]) + 1);
+}
+
+void font_set_current(Font* font) {
+  if (!font || font == current_font) return;
+  current_font = font;
+  last_style_request = font->style;
+  current_max_width = font->max_width;
+  current_max_height = font->max_height;
+  current_cell_width = font->cell_width;
+}
+
+// Palette indices of the file as 3-byte glyph pixels: byte k is 255.4 times
+// component k (red first) of the reference colour; 255 is transparent.
+static void build_file_colours(uint8_t colours[256][3]) {
+  float red[256], green[256], blue[256];
+  reference_palette(red, green, blue);
+  for (int b = 0; b < 255; b++) {
+    colours[b][0] = uint8_t(int(255.4 * red[b]));
+    colours[b][1] = uint8_t(int(255.4 * green[b]));
+    colours[b][2] = uint8_t(int(255.4 * blue[b]));
+  }
+  std::memcpy(colours[255], clear_bytes, 3);
+}
+
+// One glyph record at *position, never reading at or past length. Advances
+// *position past the record (possibly beyond length, which ends the data for
+// every later record).
+static Glyph* parse_glyph(const uint8_t* data, size_t length, size_t* position,
+                          const uint8_t colours[256][3]) {
+  size_t at = *position;
+  if (at >= length) return glyph_placeholder();
+  if (at + 1 >= length) {
+    // Width byte without its height byte: not a record.
+    *position = length;
+    return glyph_placeholder();
+  }
+  int width = data[at];
+  int height = data[at + 1];
+  size_t count = size_t(width) * size_t(height);
+  size_t available = length - (at + GLYPH_HEADER_BYTES);
+  if (available > count) available = count;
+  const uint8_t* source = data + at + GLYPH_HEADER_BYTES;
+
+  Glyph* glyph = glyph_alloc(width, height);
+  uint8_t* pixels = glyph_pixels(glyph);
+  // Pixels the data does not reach are transparent.
+  if (glyph_pixel_bytes() == 1) {
+    std::memcpy(pixels, source, available);
+    std::memset(pixels + available, GLYPH_CLEAR_INDEX, count - available);
+  } else {
+    for (size_t i = 0; i < count; i++)
+      std::memcpy(pixels + 3 * i, colours[i < available ? source[i] : GLYPH_CLEAR_INDEX], 3);
+  }
+  *position = at + GLYPH_HEADER_BYTES + count;
+  return glyph;
+}
+
+void font_parse(const uint8_t* data, int32_t length, const char* name) {
+  Font* font = font_new(name);
+  uint8_t colours[256][3];
+  build_file_colours(colours);
+  size_t size = (data && length > 0) ? size_t(length) : 0;
+  size_t position = 0;
+  for (int i = 0; i < FONT_GLYPH_COUNT; i++) font->glyphs[i] = parse_glyph(data, size, &position, colours);
+  font_measure(font);
+  font_make_complete(font);
+  font_store_init();
+  dynarray_append(&font_list, &font);
+  if (!current_font) font_set_current(font);
+}
+
+int font_load(const char* path, const char* name) {
+  int32_t length = 0;
+  uint8_t* data = read_whole_file(path, &length);
+  if (data) {
+    font_parse(data, length, name);
+    std::free(data);
+    return 1;
+  }
+  Font* font = font_build_blank(name);
+  if (!current_font) font_set_current(font);
+  return 0;
+}
+
+Font* font_build_blank(const char* name) {
+  font_store_init();
+  const char* wanted = name ? name : "";
+  size_t length = std::strlen(wanted);
+  // Downwards: each release moves the last (already visited) font into the hole.
+  for (int i = int(font_list.count) - 1; i >= 0; i--) {
+    if (name_equals(font_list_items[i]->name, wanted, length)) font_free(font_list_items[i]);
+  }
+  Font* font = font_new(wanted);
+  dynarray_append(&font_list, &font);
+  for (int i = 0; i < FONT_GLYPH_COUNT; i++) font->glyphs[i] = glyph_placeholder();
+  font_make_complete(font);
+  font_measure(font);
+  return font;
+}
+
+void font_free(Font* font) {
+  if (!font) return;
+  int was_current = font == current_font;
+  for (int i = 0; i < FONT_GLYPH_COUNT; i++) glyph_free(font->glyphs[i]);
+  std::free(font->name);
+  // Found by pointer value: the record's address, not its contents.
+  if (font_list_items) {
+    int index = dynarray_find(font_list, &font);
+    if (index >= 0) dynarray_remove_at(&font_list, uint32_t(index));
+  }
+  std::free(font);
+  if (!was_current) return;
+  current_font = nullptr;
+  if (font_list_items && font_list.count > 0)
+    font_set_current(font_list_items[random_index(int(font_list.count))]);
+}
+
+void font_free_family(Font* base) {
+  if (!font_list_items) return;
+  // Downwards, as in font_build_blank; the base itself goes too, so compare
+  // against the address kept as a number rather than through the record.
+  uintptr_t family = reinterpret_cast<uintptr_t>(base);
+  for (int i = int(font_list.count) - 1; i >= 0; i--) {
+    if (reinterpret_cast<uintptr_t>(font_list_items[i]->style.base) == family) font_free(font_list_items[i]);
+  }
+}
+
+int font_save(const char* path, const char* name) {
+  if (!font_list_items || !name) return 0;
+  size_t length = std::strlen(name);
+  Font* font = nullptr;
+  for (uint32_t i = 0; i < font_list.count; i++) {
+    if (name_equals(font_list_items[i]->name, name, length)) font = font_list_items[i];
+  }
+  if (!font) return 0;
+  FILE* file = std::fopen(path, "wb");
+  if (!file) return 0;
+  int one_byte = glyph_pixel_bytes() == 1;
+  uint8_t row[255];
+  for (int g = 0; g < FONT_GLYPH_COUNT; g++) {
+    const Glyph* glyph = font->glyphs[g];
+    int width = glyph_width(glyph);
+    int height = glyph_height(glyph);
+    std::fwrite(glyph, 1, GLYPH_HEADER_BYTES, file);
+    const uint8_t* pixels = glyph_pixels(glyph);
+    if (one_byte) {
+      std::fwrite(pixels, 1, size_t(width) * size_t(height), file);
+      continue;
+    }
+    for (int y = 0; y < height; y++) {
+      for (int x = 0; x < width; x++, pixels += 3) {
+        if (std::memcmp(pixels, clear_bytes, 3) == 0) {
+          row[x] = GLYPH_CLEAR_INDEX;
+          continue;
+        }
+        int index = 40 + pixels[0] / 43 + 6 * (pixels[1] / 43) + 36 * (pixels[2] / 43);
+        // Cube entry 255 is white, but 255 in the file is transparent.
+        row[x] = index == GLYPH_CLEAR_INDEX ? 15 : uint8_t(index);
+      }
+      std::fwrite(row, 1, size_t(width), file);
+    }
+  }
+  std::fclose(file);
+  return 1;
+}
+
+int font_exists(const char* text) {
+  if (!text || !font_list_items) return 0;
+  const char* colon = std::strchr(text, ':');
+  size_t length = colon ? size_t(colon - text) : std::strlen(text);
+  for (uint32_t i = 0; i < font_list.count; i++) {
+    if (name_equals(font_list_items[i]->name, text, length)) return 1;
+  }
+  return 0;
+}
+
+void font_set_name(Font* font, const char* text) { string_assign(&font->name, text ? text : ""); }
+
+size_t font_store_size() {
+  size_t size = sizeof(DynArray) + size_t(font_list.capacity) * font_list.element_size;
+  if (!font_list_items) return size;
+  for (uint32_t i = 0; i < font_list.count; i++) {
+    const Font* font = font_list_items[i];
+    size += sizeof(Font) + std::strlen(font->name);
+    for (int g = 0; g < FONT_GLYPH_COUNT; g++)
+      size += glyph_block_size(glyph_width(font->glyphs[g]), glyph_height(font->glyphs[g]));
+  }
+  return size;
+}
+
+void font_store_reset() {
+  if (font_list_items) {
+    for (uint32_t i = 0; i < font_list.count; i++) {
+      Font* font = font_list_items[i];
+      for (int g = 0; g < FONT_GLYPH_COUNT; g++) glyph_free(font->glyphs[g]);
+      std::free(font->name);
+      std::free(font);
+    }
+    dynarray_free(font_list);
+  }
+  std::memset(&font_list, 0, sizeof font_list);
+  font_list_items = nullptr;
+  current_font = nullptr;
+  current_max_width = 0;
+  current_max_height = 0;
+  current_cell_width = 0;
+  std::memset(&last_style_request, 0, sizeof last_style_request);
+}
