@@ -1,0 +1,58 @@
+#include "core/helpers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+int char_code(char c) { return static_cast<unsigned char>(c); }
+
+uint8_t* read_whole_file(const char* path, int32_t* size) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return nullptr;
+  long length = -1;
+  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+  if (length < 0 || length > INT32_MAX || fseek(file, 0, SEEK_SET) != 0) {
+    fclose(file);
+    return nullptr;
+  }
+  uint8_t* block = nullptr;
+  size_t got = 0;
+  if (length > 0) {
+    block = static_cast<uint8_t*>(malloc(static_cast<size_t>(length)));
+    got = fread(block, 1, static_cast<size_t>(length), file);
+    if (got == 0) {
+      free(block);
+      block = nullptr;
+    }
+  }
+  fclose(file);
+  *size = static_cast<int32_t>(got);
+  return block;
+}
+
+double random_real(double x) {
+  // Fifteen bits from each value, whatever the library's RAND_MAX: r2 gives
+  // the high half of the fraction, r1 the low half.
+  double r1 = rand() & 0x7FFF;
+  double r2 = rand() & 0x7FFF;
+  return ((r1 / 32768.0 + r2) / 32768.0) * x;
+}
+
+int random_index(int n) {
+  double k = floor(random_real(n));
+  // r * n can round up to n itself for large n; n <= 0 gives k <= 0.
+  if (k < n) return static_cast<int>(k);
+  return clamp_non_negative(n - 1);
+}
+
+int min_int(int a, int b) { return a < b ? a : b; }
+int max_int(int a, int b) { return a > b ? a : b; }
+double min_real(double a, double b) { return b > a ? a : b; }
+double max_real(double a, double b) { return b >= a ? b : a; }
+double square_real(double x) { return x * x; }
+int clamp_non_negative(int value) { return value < 0 ? 0 : value; }
+double clamp_non_negative_real(double x) { return x < 0 ? 0 : x; }

@@ -1,0 +1,214 @@
+#include "prefs/prefs.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/helpers.h"
+#include "prefs/replace_file.h"
+
+namespace {
+
+bool is_whitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_line_end(int c) { return c == '\r' || c == '\n' || c == 0; }
+
+PrefsEntry* entry_at(PrefsTable table, uint32_t index) {
+  return reinterpret_cast<PrefsEntry*>(table.data) + index;
+}
+
+bool prefix_match(const char* key, const char* sought) {
+  while (*sought && ascii_lower(*key) == ascii_lower(*sought)) {
+    key++;
+    sought++;
+  }
+  return *sought == '\0';
+}
+
+bool whole_match(const char* key, const char* text) {
+  while (*key && ascii_lower(*key) == ascii_lower(*text)) {
+    key++;
+    text++;
+  }
+  return *key == '\0' && *text == '\0';
+}
+
+// Index of the last entry matching text, or -1.
+int last_match(PrefsTable table, const char* text, bool (*match)(const char*, const char*)) {
+  for (uint32_t i = table.count; i-- > 0;)
+    if (match(entry_at(table, i)->key, text)) return static_cast<int>(i);
+  return -1;
+}
+
+void append_copies(PrefsTable* table, const char* key, const char* value) {
+  PrefsEntry entry;
+  string_duplicate(&entry.key, key);
+  string_duplicate(&entry.value, value);
+  dynarray_append(table, &entry);
+}
+
+}  // namespace
+
+char* prefs_read_line(FILE* stream) {
+  long start = ftell(stream);
+  if (start < 0) return nullptr;
+
+  char* line = nullptr;
+  size_t length = 0;
+  for (int attempt = 0;; attempt++) {
+    if (attempt > 0 && fseek(stream, start, SEEK_SET) != 0) {
+      free(line);
+      return nullptr;
+    }
+    size_t count = 0;
+    int c;
+    while ((c = fgetc(stream)) != EOF && !is_line_end(c)) count++;
+
+    free(line);
+    line = static_cast<char*>(malloc(count + 1));
+    if (fseek(stream, start, SEEK_SET) != 0) {
+      free(line);
+      return nullptr;
+    }
+    length = count ? fread(line, 1, count, stream) : 0;
+    // Fewer bytes than counted: the file changed under us. Count again.
+    if (length == count || attempt == PREFS_LINE_READ_RETRIES) break;
+  }
+  // Only a file that changed between the passes can put a line end here.
+  for (size_t i = 0; i < length; i++)
+    if (is_line_end(static_cast<unsigned char>(line[i]))) length = i;
+  line[length] = '\0';
+
+  if (fgetc(stream) == '\r') {
+    int next = fgetc(stream);
+    if (next != '\n' && next != EOF) fseek(stream, -1, SEEK_CUR);
+  }
+  // ferror too: a stream that fails (a folder opened as a file) must end
+  // the caller's loop rather than yield empty lines for ever.
+  if (length == 0 && (feof(stream) || ferror(stream))) {
+    free(line);
+    return nullptr;
+  }
+  return line;
+}
+
+PrefsTable prefs_read(const char* path) {
+  PrefsTable table = dynarray_create(sizeof(PrefsEntry));
+  FILE* file = fopen(path, "rb");
+  if (!file) return table;
+  while (char* line = prefs_read_line(file)) {
+    char* colon = strchr(line, ':');
+    if (colon) {
+      // ':' is not whitespace, so the forward skips stop at it or before
+      // the line's end; the backward steps stop at the span's start.
+      char* key_start = line;
+      while (is_whitespace(*key_start)) key_start++;
+      char* key_end = colon;
+      while (key_end > key_start && is_whitespace(key_end[-1])) key_end--;
+      char* value_start = colon + 1;
+      while (is_whitespace(*value_start)) value_start++;
+      char* value_end = value_start + strlen(value_start);
+      while (value_end > value_start && is_whitespace(value_end[-1])) value_end--;
+      *key_end = '\0';  // at or before the colon: the value lies after it
+      *value_end = '\0';
+      append_copies(&table, key_start, value_start);
+    }
+    free(line);
+  }
+  fclose(file);
+  return table;
+}
+
+const char* prefs_lookup(PrefsTable table, const char* key) {
+  int index = last_match(table, key, prefix_match);
+  return index < 0 ? nullptr : entry_at(table, static_cast<uint32_t>(index))->value;
+}
+
+void prefs_add_default(PrefsTable* table, const char* key, const char* value) {
+  if (last_match(*table, key, whole_match) < 0) append_copies(table, key, value);
+}
+
+void prefs_write(PrefsTable table, const char* path) {
+  char* target = replace_file_target(path);
+  if (!target) return;
+  if (!replace_file_allowed(target)) {
+    free(target);
+    return;
+  }
+  size_t length = strlen(target);
+  char* temp_path = static_cast<char*>(malloc(length + 5));
+  memcpy(temp_path, target, length);
+  memcpy(temp_path + length, ".tmp", 5);
+
+  // A leftover from a killed write is stale; "x" then makes sure the text
+  // goes into a fresh file of our own, not through whatever sits there.
+  remove(temp_path);
+  bool done = false;
+  if (FILE* temp = fopen(temp_path, "wtx")) {
+    bool ok = true;
+    for (uint32_t i = 0; i < table.count && ok; i++) {
+      const PrefsEntry* entry = entry_at(table, i);
+      ok = fprintf(temp, "%s: %s\n", entry->key, entry->value) >= 0;
+    }
+    ok = ok && replace_file_sync(temp);
+    ok = (fclose(temp) == 0) && ok;
+    done = ok && replace_file_copy_mode(target, temp_path) &&
+           replace_file_commit(temp_path, target);
+    if (!done) remove(temp_path);
+  }
+  free(temp_path);
+  free(target);
+}
+
+void prefs_free(PrefsTable table) {
+  for (uint32_t i = table.count; i-- > 0;) {
+    free(entry_at(table, i)->key);
+    free(entry_at(table, i)->value);
+  }
+  dynarray_free(table);
+}
+
+const char* prefs_lookup_nth(PrefsTable table, const char* key, int n) {
+  if (n < 1) return nullptr;
+  for (uint32_t i = 0; i < table.count; i++) {
+    const PrefsEntry* entry = entry_at(table, i);
+    if (prefix_match(entry->key, key) && --n == 0) return entry->value;
+  }
+  return nullptr;
+}
+
+void prefs_set(PrefsTable* table, const char* key, const char* value) {
+  int index = last_match(*table, key, prefix_match);
+  if (index < 0)
+    append_copies(table, key, value);
+  else
+    string_assign(&entry_at(*table, static_cast<uint32_t>(index))->value, value);
+}
+
+void prefs_set_int(PrefsTable* table, const char* key, int value) {
+  char text[30];
+  snprintf(text, sizeof text, "%d", value);
+  prefs_set(table, key, text);
+}
+
+int prefs_delete(PrefsTable* table, const char* key) {
+  int index = last_match(*table, key, whole_match);
+  if (index < 0) return 0;
+  PrefsEntry* entry = entry_at(*table, static_cast<uint32_t>(index));
+  free(entry->key);
+  free(entry->value);
+  dynarray_remove_at(table, static_cast<uint32_t>(index));
+  return 1;
+}
+
+int prefs_has_key(PrefsTable table, const char* key) {
+  return last_match(table, key, whole_match) >= 0 ? 1 : 0;
+}
+
+int prefs_rename_key(PrefsTable* table, const char* key, const char* new_key) {
+  int index = last_match(*table, key, whole_match);
+  if (index < 0) return 0;
+  string_assign(&entry_at(*table, static_cast<uint32_t>(index))->key, new_key);
+  return 1;
+}

@@ -1,0 +1,121 @@
+// Preferences: the prefs.txt settings file and its in-memory table.
+//
+// The file holds one "key: value" pair a line. A PrefsTable is a DynArray of
+// PrefsEntry records in the order they were added (file order, then added
+// defaults); duplicate keys are kept. The table owns every key and value
+// string; a string handed out by a look-up stays valid until prefs_free.
+//
+// Vocabulary:
+//   whitespace        space, tab, line feed, vertical tab, form feed and
+//                     carriage return; bytes 128-255 never are.
+//   prefix match      the entry's key begins with the sought text, ignoring
+//                     the case of A-Z only ("Text colour" matches
+//                     "Text colour (RRGGBB)"; "" matches every key).
+//   whole-key match   the key equals the text over its whole length,
+//                     ignoring the case of A-Z only.
+//
+// Reading: a line ends at CR, LF, CR LF (one end), a zero byte or the end of
+// the file. Lines without ":" are dropped; others split at their first ":"
+// into key and value, each trimmed of whitespace, nothing else converted.
+//
+// Writing replaces the whole file with "%s: %s\n" per entry, in table order.
+// The text goes to a temporary file beside it ("<name>.tmp") that is then
+// renamed over the old one, so a process killed mid-write leaves either the
+// old or the new file, never a cut one. A file that is not writable (by its
+// permission bits as well as for this user), or that sits in a folder that
+// is not, is left exactly as it was; the new file keeps the old one's mode.
+//
+// The operating-system calls this needs (permission checks, fsync, mode
+// copy, replacing rename) live in prefs/replace_file.cpp alone.
+#pragma once
+
+#include <cstdio>
+
+#include "core/dynarray.h"
+
+struct PrefsEntry {
+  char* key;    // trimmed, may be empty; heap string owned by the table
+  char* value;  // trimmed, may be empty; heap string owned by the table
+};
+
+// A DynArray whose elements are PrefsEntry records.
+typedef DynArray PrefsTable;
+
+// The settings file, opened by bare name in the working directory.
+constexpr char PREFS_FILE_NAME[] = "prefs.txt";
+
+// The four settings the main loop adds when missing: the key written to the
+// file (it explains the accepted values), its default, and the text the
+// setting is looked up by (a prefix of the key).
+constexpr char PREFS_KEY_TEXT_COLOUR[] = "Text colour (RRGGBB)";
+constexpr char PREFS_DEFAULT_TEXT_COLOUR[] = "80FFC0";
+constexpr char PREFS_LOOKUP_TEXT_COLOUR[] = "Text colour";
+
+constexpr char PREFS_KEY_BACKGROUND_COLOUR[] = "Background colour (RRGGBB)";
+constexpr char PREFS_DEFAULT_BACKGROUND_COLOUR[] = "000000";
+constexpr char PREFS_LOOKUP_BACKGROUND_COLOUR[] = "Background colour";
+
+constexpr char PREFS_KEY_BLEND_MODE[] = "Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed)";
+constexpr char PREFS_DEFAULT_BLEND_MODE[] = "L";
+constexpr char PREFS_LOOKUP_BLEND_MODE[] = "Blend mode";
+
+constexpr char PREFS_KEY_CORNER[] = "Corner number (hint- look at NumPad)";
+constexpr char PREFS_DEFAULT_CORNER[] = "3";
+constexpr char PREFS_LOOKUP_CORNER[] = "Corner number";
+
+// Presence-only settings: no default entry; a found entry turns a reading on.
+constexpr char PREFS_LOOKUP_TEV_DATE[] = "Tev date";
+constexpr char PREFS_LOOKUP_PHT[] = "PHT";
+
+// How many times a line whose bytes come back shorter than counted (the file
+// changed between the counting pass and the read) is read again.
+constexpr int PREFS_LINE_READ_RETRIES = 3;
+
+// Reads one line without its end into a new heap string (free()), or returns
+// null at the end of the file. A CR followed by LF counts as one end. At the
+// end of the file, after a read error, or on a stream whose position cannot
+// be told, the result is null once the line in hand is returned. When the
+// retries for a short read are used up, the line is the bytes that did
+// arrive, cut at the first line-end byte among them.
+char* prefs_read_line(FILE* stream);
+
+// Reads the file in binary mode into a new table; a file that cannot be
+// opened gives an empty one. Free the table with prefs_free in every case.
+PrefsTable prefs_read(const char* path);
+
+// The value of the last entry whose key prefix-matches key, or null.
+const char* prefs_lookup(PrefsTable table, const char* key);
+
+// Appends copies of key and value unless an entry whole-key-matches key.
+void prefs_add_default(PrefsTable* table, const char* key, const char* value);
+
+// Replaces the file with the table (see the top of this header). Nothing is
+// written when the file or its folder is not writable, or when any step of
+// the write fails; the old file then stays as it was.
+void prefs_write(PrefsTable table, const char* path);
+
+// Frees every key and value (last entry first), then the table's storage.
+void prefs_free(PrefsTable table);
+
+// The value of the n-th entry (from 1, in table order) whose key
+// prefix-matches key; null when there are fewer than n or n < 1.
+const char* prefs_lookup_nth(PrefsTable table, const char* key, int n);
+
+// Scanning from the last entry down, the first prefix match gets a copy of
+// value; when none matches, copies of key and value are appended.
+void prefs_set(PrefsTable* table, const char* key, const char* value);
+
+// prefs_set with the value formatted as "%d".
+void prefs_set_int(PrefsTable* table, const char* key, int value);
+
+// Removes the last whole-key match (the last entry takes its place), freeing
+// its strings. 1, or 0 when none matches.
+int prefs_delete(PrefsTable* table, const char* key);
+
+// 1 when some entry whole-key-matches key, else 0.
+int prefs_has_key(PrefsTable table, const char* key);
+
+// Renames a setting: the last entry whose key whole-key-matches key gets a
+// copy of new_key as its key; its value is kept. 1, or 0 when none matches.
+// Not used by the program; offered to complete the module.
+int prefs_rename_key(PrefsTable* table, const char* key, const char* new_key);

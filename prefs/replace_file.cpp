@@ -1,0 +1,125 @@
+#include "prefs/replace_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+char* copy_text(const char* text) {
+  size_t length = strlen(text);
+  char* copy = static_cast<char*>(malloc(length + 1));
+  memcpy(copy, text, length + 1);
+  return copy;
+}
+
+bool is_separator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\' || c == ':';
+#else
+  return c == '/';
+#endif
+}
+
+// The folder part of a path: "." for a bare name, "/" for a file in the root.
+char* folder_of(const char* path) {
+  size_t end = strlen(path);
+  while (end > 0 && !is_separator(path[end - 1])) end--;
+  if (end == 0) return copy_text(".");
+  size_t keep = end > 1 ? end - 1 : end;  // drop the separator, but keep a lone root
+  char* folder = static_cast<char*>(malloc(keep + 1));
+  memcpy(folder, path, keep);
+  folder[keep] = '\0';
+  return folder;
+}
+
+#ifdef _WIN32
+
+bool writable(const char* path, bool want_folder) {
+  struct _stat info;
+  if (_stat(path, &info) != 0) return false;
+  bool folder = (info.st_mode & _S_IFDIR) != 0;
+  if (folder != want_folder) return false;
+  if (!(info.st_mode & _S_IWRITE)) return false;
+  return _access(path, 2) == 0;
+}
+
+#else
+
+bool writable(const char* path, bool want_folder) {
+  struct stat info;
+  if (stat(path, &info) != 0) return false;
+  if (want_folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return false;
+  if (!(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return false;
+  return access(path, W_OK) == 0;
+}
+
+#endif
+
+}  // namespace
+
+char* replace_file_target(const char* path) {
+#ifndef _WIN32
+  struct stat info;
+  if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) return realpath(path, nullptr);
+#endif
+  return copy_text(path);
+}
+
+int replace_file_allowed(const char* target) {
+#ifdef _WIN32
+  struct _stat info;
+  int found = _stat(target, &info);
+#else
+  struct stat info;
+  int found = stat(target, &info);
+#endif
+  if (found == 0) {
+    if (!writable(target, false)) return 0;
+  } else if (errno != ENOENT) {
+    return 0;
+  }
+  char* folder = folder_of(target);
+  bool ok = writable(folder, true);
+  free(folder);
+  return ok ? 1 : 0;
+}
+
+int replace_file_sync(FILE* temp) {
+  if (fflush(temp) != 0) return 0;
+#ifdef _WIN32
+  return _commit(_fileno(temp)) == 0 ? 1 : 0;
+#else
+  return fsync(fileno(temp)) == 0 ? 1 : 0;
+#endif
+}
+
+int replace_file_copy_mode(const char* target, const char* temp_path) {
+#ifdef _WIN32
+  struct _stat info;
+  if (_stat(target, &info) != 0) return 1;
+  return _chmod(temp_path, info.st_mode & (_S_IREAD | _S_IWRITE)) == 0 ? 1 : 0;
+#else
+  struct stat info;
+  if (stat(target, &info) != 0) return errno == ENOENT ? 1 : 0;
+  return chmod(temp_path, info.st_mode & 07777) == 0 ? 1 : 0;
+#endif
+}
+
+int replace_file_commit(const char* temp_path, const char* target) {
+#ifdef _WIN32
+  // rename() refuses an existing target on Windows.
+  return MoveFileExA(temp_path, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
+#else
+  return rename(temp_path, target) == 0 ? 1 : 0;
+#endif
+}

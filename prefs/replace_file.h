@@ -1,0 +1,35 @@
+// Replacing a file in one step: the few operating-system calls that the
+// preferences writer needs beyond standard C.
+//
+// The writer puts the new content into a temporary file in the same folder
+// and moves it over the target, so the target is at every moment either the
+// old file or the new one. These helpers check beforehand that the target
+// may be replaced at all, resolve a symbolic link to the file it names, push
+// the temporary file to the disk, give it the target's permissions and make
+// the move. POSIX and Windows branches; nothing else in prefs/ calls the
+// operating system.
+#pragma once
+
+#include <cstdio>
+
+// The path to replace when the writer is asked to write `path`: the file a
+// symbolic link names (so the link survives), otherwise `path` itself. A new
+// heap string (free()), or null for a link that names nothing.
+char* replace_file_target(const char* path);
+
+// 1 when `target` may be replaced: it is absent or a regular file whose
+// permission bits grant writing and which this user may write, and its
+// folder passes the same two tests. The permission bits are checked apart
+// from the access test so that a read-only file refuses even a user (such as
+// root) whom the system would let write anyway.
+int replace_file_allowed(const char* target);
+
+// Flushes `temp` and pushes its content to the disk. 1 on success.
+int replace_file_sync(FILE* temp);
+
+// Gives `temp_path` the permission bits of `target` when `target` exists.
+// 1 on success or when there is nothing to copy.
+int replace_file_copy_mode(const char* target, const char* temp_path);
+
+// Moves `temp_path` over `target` in one step. 1 on success.
+int replace_file_commit(const char* temp_path, const char* target);
