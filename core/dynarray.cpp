@@ -17,16 +17,23 @@ void copy_bytes(void* to, const void* from, size_t bytes) {
   if (bytes) memcpy(to, from, bytes);
 }
 
+// The fill percentage resizing works with: the array's own when it lies
+// from 0 to below 100, the default otherwise (at 100 or more growth could
+// leave no room, and a negative one could ask for billions of slots).
+double usable_fill(float fill_percent) {
+  return (fill_percent >= 0.0f && fill_percent < 100.0f) ? fill_percent : DYNARRAY_FILL_PERCENT;
+}
+
 // The denominator of both resize formulas: the share of the new block that
 // the elements fill (0.8 for the default 60 %).
 double load_after_resize(float fill_percent) {
-  return 0.5 + 0.005 * fill_percent;
+  return 0.5 + 0.005 * usable_fill(fill_percent);
 }
 
 // The integer part of a resize result, kept inside what an array can hold:
-// never below `at_least` (a fill percentage of 100 or more, a negative one
-// or NaN would otherwise leave fewer slots than elements) and never above
-// the largest 32-bit count (the cast would be undefined there).
+// never below `at_least` (just below 100 %, count + 1 rounded to single
+// precision above 2^24 can fall short by one) and never above the largest
+// 32-bit count (the cast would be undefined there).
 uint32_t capacity_from(double slots, uint32_t at_least) {
   if (!(slots >= at_least)) return at_least;
   if (slots >= 4294967295.0) return 4294967295u;
@@ -81,8 +88,7 @@ DynArray read_elements(FILE* stream, uint32_t claimed, uint32_t element_size,
                        uint32_t min_capacity, float fill_percent) {
   DynArray array = {};
   array.element_size = element_size;
-  array.fill_percent = (fill_percent >= 0.0f && fill_percent < 100.0f)
-                           ? fill_percent : DYNARRAY_FILL_PERCENT;
+  array.fill_percent = static_cast<float>(usable_fill(fill_percent));
 
   uint8_t* block = nullptr;
   uint32_t count = claimed;  // elements of no bytes are all present
@@ -181,7 +187,7 @@ void dynarray_remove_at(DynArray* array, uint32_t index) {
   array->count = last;
 
   if (static_cast<float>(array->count) / static_cast<float>(array->capacity) <
-          0.01 * array->fill_percent &&
+          0.01 * usable_fill(array->fill_percent) &&
       array->capacity > array->min_capacity) {
     uint32_t capacity =
         capacity_from(array->count / load_after_resize(array->fill_percent), array->count);

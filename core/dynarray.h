@@ -11,10 +11,9 @@
 // block is 0.5 + fill_percent / 200 full (80 % for the default 60), so each
 // growth multiplies the capacity by about 1.25; the array shrinks once fewer
 // than fill_percent % of its slots are in use. Valid values lie from 0 to
-// below 100. Should a record carry another value (100 or more, negative,
-// NaN), growth still makes room for the new element and shrinking never goes
-// below count: the resize results are held between count (+1 when growing)
-// and the largest 32-bit count.
+// below 100; should a record carry another value (100 or more, negative,
+// NaN), resizing uses the default 60 instead. Resize results are also held
+// between count (+1 when growing) and the largest 32-bit count.
 //
 // Watcher: the address of a pointer variable owned by the array's user. The
 // array keeps that variable equal to its storage address after every change

@@ -1,0 +1,112 @@
+#include "core/helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <set>
+
+namespace {
+
+TEST(Helpers, AsciiLowerFoldsOnlyAToZ) {
+  for (int byte = 0; byte < 256; byte++) {
+    char c = static_cast<char>(byte);
+    char expected = (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte + 32) : c;
+    ASSERT_EQ(ascii_lower(c), expected) << "byte " << byte;
+  }
+}
+
+TEST(Helpers, CharCodeIsTheUnsignedByte) {
+  EXPECT_EQ(char_code('A'), 65);
+  EXPECT_EQ(char_code(static_cast<char>(0xE9)), 233);
+  EXPECT_EQ(char_code(static_cast<char>(0x80)), 128);
+  EXPECT_EQ(char_code(static_cast<char>(0xFF)), 255);
+  EXPECT_EQ(char_code('\0'), 0);
+}
+
+TEST(Helpers, ReadWholeFile) {
+  FILE* file = fopen("whole.bin", "wb");
+  ASSERT_NE(file, nullptr);
+  const unsigned char content[] = {0, 'a', 0xFF, '\r', '\n', 0x1A};
+  fwrite(content, 1, sizeof content, file);
+  fclose(file);
+  int32_t size = -7;
+  uint8_t* block = read_whole_file("whole.bin", &size);
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(size, 6);
+  EXPECT_EQ(memcmp(block, content, sizeof content), 0);
+  free(block);
+
+  fclose(fopen("empty.bin", "wb"));
+  size = -7;
+  EXPECT_EQ(read_whole_file("empty.bin", &size), nullptr);
+  EXPECT_EQ(size, 0);
+
+  size = -7;
+  EXPECT_EQ(read_whole_file("missing.bin", &size), nullptr);
+  EXPECT_EQ(size, -7);
+}
+
+TEST(Helpers, RandomRealStaysBelowItsBoundAndUsesThirtyBits) {
+  std::set<double> seen;
+  double largest = 0;
+  for (int i = 0; i < 20000; i++) {
+    double r = random_real(1.0);
+    ASSERT_GE(r, 0.0);
+    ASSERT_LT(r, 1.0);
+    largest = std::max(largest, r);
+    seen.insert(r);
+    // Two 15-bit halves: every result is a whole multiple of 2^-30.
+    ASSERT_EQ(std::ldexp(r, 30), std::floor(std::ldexp(r, 30)));
+  }
+  EXPECT_GT(largest, 0.999);
+  EXPECT_GT(seen.size(), 19900u);  // not a 15-bit generator
+  EXPECT_LT(random_real(-4.0), 0.000001);
+  EXPECT_EQ(random_real(0.0), 0.0);
+}
+
+TEST(Helpers, RandomIndexCoversItsRange) {
+  int hits[7] = {};
+  for (int i = 0; i < 7000; i++) {
+    int k = random_index(7);
+    ASSERT_GE(k, 0);
+    ASSERT_LT(k, 7);
+    hits[k]++;
+  }
+  for (int k = 0; k < 7; k++) EXPECT_GT(hits[k], 700) << "index " << k;
+  for (int i = 0; i < 100; i++) {
+    ASSERT_EQ(random_index(1), 0);
+    ASSERT_EQ(random_index(0), 0);
+    ASSERT_EQ(random_index(-3), 0);
+    int big = random_index(std::numeric_limits<int>::max());
+    ASSERT_GE(big, 0);
+  }
+}
+
+TEST(Helpers, Arithmetic) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(min_int(3, -4), -4);
+  EXPECT_EQ(min_int(-4, 3), -4);
+  EXPECT_EQ(max_int(3, -4), 3);
+  EXPECT_EQ(max_int(-4, 3), 3);
+  EXPECT_EQ(max_int(std::numeric_limits<int>::min(), 0), 0);
+  EXPECT_EQ(min_real(1.5, 2.5), 1.5);
+  EXPECT_EQ(min_real(2.5, 1.5), 1.5);
+  EXPECT_EQ(max_real(1.5, 2.5), 2.5);
+  EXPECT_EQ(max_real(2.5, 1.5), 2.5);
+  EXPECT_EQ(max_real(2, 2), 2);
+  // Not-a-number: min gives b, max gives a.
+  EXPECT_TRUE(std::isnan(min_real(1, nan)));
+  EXPECT_EQ(min_real(nan, 1), 1);
+  EXPECT_EQ(max_real(1, nan), 1);
+  EXPECT_TRUE(std::isnan(max_real(nan, 1)));
+  EXPECT_EQ(square_real(-1.5), 2.25);
+  EXPECT_EQ(clamp_non_negative(-1), 0);
+  EXPECT_EQ(clamp_non_negative(5), 5);
+  EXPECT_EQ(clamp_non_negative_real(-0.5), 0.0);
+  EXPECT_EQ(clamp_non_negative_real(0.25), 0.25);
+}
+
+}  // namespace
