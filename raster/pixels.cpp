@@ -1,0 +1,104 @@
+// Clipping and sprite placement shared by the per-depth pixel functions.
+//
+// Everything here works in 64-bit arithmetic: arguments may be any ints, and
+// sums such as x + w or y * pitch must not wrap before they are compared
+// with the canvas bounds.
+#include "raster/pixels.h"
+
+#include <algorithm>
+
+#include "raster/canvas.h"
+
+int clip_fill_rect(int x, int y, int w, int h, PixelArea* area) {
+  long long top = std::max(y, canvas.clip_top);
+  long long bottom = std::min(static_cast<long long>(y) + h, static_cast<long long>(canvas.height));
+  if (top >= canvas.height || bottom < canvas.clip_top) return 0;
+  long long left = x;
+  long long span = w;
+  if (left < canvas.clip_left) {
+    span += left - canvas.clip_left;
+    left = canvas.clip_left;
+  }
+  if (left + span < canvas.clip_left || left >= canvas.width || span <= 0) return 0;
+  span = std::min(span, canvas.width - left);
+  if (bottom <= top) return 0;
+  *area = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(span),
+           static_cast<int>(bottom - top)};
+  return 1;
+}
+
+int clip_frame_rect(int x, int y, int w, int h, PixelArea edges[4]) {
+  if (w < 0 || h < 0 || x >= canvas.width || y >= canvas.height) return 0;
+  // The far corner is inclusive, so the outline is w + 1 by h + 1 pixels.
+  long long right = static_cast<long long>(x) + w;
+  long long bottom = static_cast<long long>(y) + h;
+  if (right < canvas.clip_left || bottom < canvas.clip_top) return 0;
+  int row0 = std::max(canvas.clip_top, y);
+  int row1 = static_cast<int>(std::min(static_cast<long long>(canvas.height) - 1, bottom));
+  int col0 = std::max(canvas.clip_left, x);
+  int col1 = static_cast<int>(std::min(static_cast<long long>(canvas.width) - 1, right));
+  int count = 0;
+  if (row0 <= row1) {
+    if (x >= canvas.clip_left) edges[count++] = {x, row0, 1, row1 - row0 + 1};
+    if (right < canvas.width) edges[count++] = {static_cast<int>(right), row0, 1, row1 - row0 + 1};
+  }
+  if (col0 <= col1) {
+    if (y >= canvas.clip_top) edges[count++] = {col0, y, col1 - col0 + 1, 1};
+    if (bottom < canvas.height) edges[count++] = {col0, static_cast<int>(bottom), col1 - col0 + 1, 1};
+  }
+  return count;
+}
+
+int clip_sprite(int x, int y, int w, int h, int* col0, int* col1, int* row0, int* row1) {
+  long long right = static_cast<long long>(x) + w;
+  long long bottom = static_cast<long long>(y) + h;
+  if (right <= canvas.clip_left || bottom <= canvas.clip_top || x >= canvas.width ||
+      y >= canvas.height)
+    return 0;
+  *col0 = static_cast<int>(std::max(0LL, static_cast<long long>(canvas.clip_left) - x));
+  *col1 = static_cast<int>(std::min(static_cast<long long>(w), static_cast<long long>(canvas.width) - x));
+  *row0 = static_cast<int>(std::max(0LL, static_cast<long long>(canvas.clip_top) - y));
+  *row1 = static_cast<int>(std::min(static_cast<long long>(h), static_cast<long long>(canvas.height) - y));
+  return *col0 < *col1 && *row0 < *row1;
+}
+
+namespace {
+
+// Division rounding toward minus infinity (offsets here can be negative).
+ptrdiff_t floor_div(ptrdiff_t a, ptrdiff_t b) {
+  ptrdiff_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+void sprite_walk_start(SpriteWalk* walk, int x, int y, int w, int pitch, int stride) {
+  long long px = x;
+  long long py = y;
+  if (px < canvas.clip_left) px += canvas.width - canvas.clip_left;
+  if (py < canvas.clip_top) py += canvas.height - canvas.clip_top;
+  walk->pos = static_cast<ptrdiff_t>(py * pitch + px * stride);
+  walk->limit = static_cast<ptrdiff_t>(static_cast<long long>(canvas.height - 1) * pitch +
+                                       (static_cast<long long>(canvas.width) - w) * stride);
+  walk->wrap = static_cast<ptrdiff_t>(static_cast<long long>(canvas.height - 1) * pitch);
+  walk->extent = canvas_plane_extent();
+  walk->pitch = pitch;
+  walk->stride = stride;
+  walk->w = w;
+}
+
+ptrdiff_t sprite_walk_row(SpriteWalk* walk, int* first, int* end) {
+  if (walk->pos >= walk->limit) walk->pos -= walk->wrap;
+  ptrdiff_t start = walk->pos;
+  walk->pos += walk->pitch;
+  // Pixel i occupies [start + i * stride, start + (i + 1) * stride); keep the
+  // ones wholly inside the plane.
+  ptrdiff_t lo = -floor_div(start - walk->extent.lo, walk->stride);
+  ptrdiff_t hi = floor_div(walk->extent.hi - start, walk->stride);
+  lo = std::max<ptrdiff_t>(lo, 0);
+  hi = std::min<ptrdiff_t>(hi, walk->w);
+  if (hi < lo) hi = lo;
+  *first = static_cast<int>(std::min<ptrdiff_t>(lo, walk->w));
+  *end = static_cast<int>(std::max<ptrdiff_t>(hi, *first));
+  return start;
+}

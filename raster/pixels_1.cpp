@@ -1,0 +1,82 @@
+// The canvas operations for 1 byte per pixel: each pixel is a palette
+// index, a colour argument contributes its low byte, and spans are filled as
+// byte blocks.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "raster/canvas.h"
+#include "raster/pixels.h"
+
+namespace {
+
+void index_put(uint8_t* plane, int pitch, int x, int y, int colour) {
+  if (in_clip(x, y)) plane[pixel_offset(x, y, pitch, 1)] = static_cast<uint8_t>(colour);
+}
+
+int index_get(const uint8_t* plane, int pitch, int x, int y) {
+  if (!in_clip(x, y)) return -1;
+  return plane[pixel_offset(x, y, pitch, 1)];
+}
+
+void index_fill_area(const PixelArea& area, int colour) {
+  for (int row = area.y; row < area.y + area.h; ++row)
+    std::memset(canvas.draw_plane + pixel_offset(area.x, row, canvas.draw_pitch, 1), colour & 0xFF,
+                static_cast<size_t>(area.w));
+}
+
+}  // namespace
+
+void index_draw_sprite(uint8_t* plane, int pitch, int x, int y, const uint8_t* bitmap) {
+  int w = bitmap[0];
+  int h = bitmap[1];
+  const uint8_t* source = bitmap + 2;
+  SpriteWalk walk;
+  sprite_walk_start(&walk, x, y, w, pitch, 1);
+  for (int row = 0; row < h; ++row, source += w) {
+    int first, end;
+    ptrdiff_t start = sprite_walk_row(&walk, &first, &end);
+    if (first == end) continue;
+    uint8_t* p = plane + start + first;
+    for (int i = first; i < end; ++i, ++p)
+      if (source[i] != GLYPH_CLEAR_INDEX) *p = source[i];
+  }
+}
+
+void put_pixel_1(int x, int y, int colour) { index_put(canvas.draw_plane, canvas.draw_pitch, x, y, colour); }
+
+int get_pixel_1(int x, int y) { return index_get(canvas.draw_plane, canvas.draw_pitch, x, y); }
+
+void draw_sprite_1(int x, int y, const uint8_t* bitmap) {
+  index_draw_sprite(canvas.draw_plane, canvas.draw_pitch, x, y, bitmap);
+}
+
+void draw_sprite_clipped_1(int x, int y, const uint8_t* bitmap) {
+  int w = bitmap[0];
+  int h = bitmap[1];
+  int col0, col1, row0, row1;
+  if (!clip_sprite(x, y, w, h, &col0, &col1, &row0, &row1)) return;
+  for (int row = row0; row < row1; ++row) {
+    const uint8_t* s = bitmap + 2 + row * w;
+    uint8_t* p = canvas.draw_plane + pixel_offset(x + col0, y + row, canvas.draw_pitch, 1);
+    for (int i = col0; i < col1; ++i, ++p)
+      if (s[i] != GLYPH_CLEAR_INDEX) *p = s[i];
+  }
+}
+
+void fill_rect_1(int x, int y, int w, int h, int colour) {
+  PixelArea area;
+  if (clip_fill_rect(x, y, w, h, &area)) index_fill_area(area, colour);
+}
+
+void frame_rect_1(int x, int y, int w, int h, int colour) {
+  PixelArea edges[4];
+  int count = clip_frame_rect(x, y, w, h, edges);
+  for (int i = 0; i < count; ++i) index_fill_area(edges[i], colour);
+}
+
+void put_display_pixel_1(int x, int y, int colour) {
+  index_put(canvas.display_plane, canvas.display_pitch, x, y, colour);
+}
+
+int get_display_pixel_1(int x, int y) { return index_get(canvas.display_plane, canvas.display_pitch, x, y); }
