@@ -94,7 +94,7 @@ void glyph_rows_begin(GlyphRows* rows, int x, int y, int w, int stride, int touc
     rows->limit = int64_t(canvas.height) * pitch - w;
   } else {
     rows->limit = rows->back + (int64_t(canvas.width) - w) * stride;
-    if (rows->row >= rows->limit) rows->row -= rows->back;
+    if (rows->row > rows->limit) rows->row -= rows->back;
   }
   rows->span = w > 0 ? (int64_t(w) - 1) * stride + touched : 0;
   // The bytes from the clip rectangle's first pixel to the end of its last

@@ -10,9 +10,12 @@
 // above the clip rectangle wraps once: x becomes x + (width - clip_left), y
 // likewise (the tint painters, and solid on 1-byte canvases, wrap at 0 and add
 // width / height instead). A row guard then keeps rows inside the plane: a row
-// whose first byte lies at or beyond `limit` moves up height - 1 rows. The
-// text drawer only hands the painters glyphs that lie inside the clip
-// rectangle, where neither rule changes anything.
+// whose first byte lies beyond `limit`, the start of pixel (width - w,
+// height - 1), moves up height - 1 rows. A row starting exactly there is the
+// last row of a glyph flush with the bottom right corner; it fits and stays
+// (moving it, too, would draw that glyph's last row at the top). The text
+// drawer only hands the painters glyphs that lie inside the clip rectangle,
+// where neither rule changes anything.
 //
 // Safety. The wrap and the guard alone do not keep a stray call (a far-off
 // position, a glyph larger than the canvas, a closed canvas) inside the plane.
@@ -34,7 +37,7 @@
 // The row walk of one glyph; offsets are bytes from canvas.draw_plane.
 struct GlyphRows {
   int64_t row;    // first byte of the current row
-  int64_t limit;  // row guard: a row starting at or beyond this...
+  int64_t limit;  // row guard: a row starting beyond this...
   int64_t back;   // ...moves up by this many bytes (height - 1 rows)
   int64_t low;    // a row is painted only if it starts at or after low
   int64_t high;   // and its last touched byte lies before high
@@ -64,7 +67,7 @@ inline uint8_t* glyph_row(const GlyphRows* rows) {
 
 inline void glyph_rows_next(GlyphRows* rows) {
   rows->row += rows->pitch;
-  if (rows->row >= rows->limit) rows->row -= rows->back;
+  if (rows->row > rows->limit) rows->row -= rows->back;
 }
 
 // The mixing-table entry [a + 255 * b] of palette indices a and b (0-255;

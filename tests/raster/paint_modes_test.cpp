@@ -1,0 +1,194 @@
+// The four paint modes on 24-bit canvases: the blend of each painter, the
+// transparent pixel, the per-pixel path and the mode binding.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "raster/canvas.h"
+#include "raster/paint.h"
+#include "raster/paint_depths.h"
+#include "tests/raster/paint_support.h"
+
+namespace {
+
+struct ModeCase {
+  const char* name;
+  int d, c, g;
+  int expected[5];  // by mode: tint, darken, lighten, solid
+};
+
+// One channel: canvas byte d, colour channel c, glyph intensity g.
+const ModeCase mode_cases[] = {
+    {"full_white_on_black", 0, 255, 255, {0, 254, 0, 255, 255}},
+    {"black_full_on_100", 100, 0, 255, {0, 0, 0, 101, 1}},
+    {"half_on_100", 100, 128, 128, {0, 64, 75, 140, 102}},
+    {"zero_intensity_on_200", 200, 128, 0, {0, 0, 199, 201, 200}},
+    {"all_zero", 0, 0, 0, {0, 0, 0, 1, 1}},
+};
+constexpr int case_count = sizeof(mode_cases) / sizeof(mode_cases[0]);
+
+class PaintModes : public PaintCanvas {
+ protected:
+  // Each pixel mixes three cases, one per channel, so a swapped channel or
+  // colour byte shows; over five rotations every case visits every channel.
+  void check_mode_table(int depth) {
+    open(depth);
+    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+      set_paint_mode(mode);
+      for (int rotation = 0; rotation < case_count; rotation++) {
+        const ModeCase* cases[3];
+        std::vector<uint8_t> glyph_bytes;
+        int colour = 0;
+        fill_plane(0xA5);
+        for (int k = 0; k < 3; k++) {
+          cases[k] = &mode_cases[(rotation + k) % case_count];
+          pixel(5, 5)[k] = uint8_t(cases[k]->d);
+          glyph_bytes.push_back(uint8_t(cases[k]->g));
+          colour |= cases[k]->c << (8 * k);
+        }
+        std::vector<uint8_t> before = plane();
+        paint_glyph(5, 5, rgb_glyph(1, 1, glyph_bytes).data(), colour);
+        for (int k = 0; k < 3; k++) {
+          EXPECT_EQ(pixel(5, 5)[k], cases[k]->expected[mode])
+              << "depth " << depth << " " << mode_name(mode) << " " << cases[k]->name << " channel " << k;
+          before[5 * canvas.draw_pitch + 5 * depth + k] = pixel(5, 5)[k];
+        }
+        // Nothing else changed, the fourth byte of a 4-byte pixel included.
+        EXPECT_EQ(plane(), before) << "depth " << depth << " " << mode_name(mode);
+      }
+    }
+  }
+
+  // A clear pixel next to one that differs from it only in its last byte.
+  void check_transparent_pixel(int depth) {
+    open(depth);
+    std::vector<uint8_t> glyph = rgb_glyph(2, 1, {0x56, 0x34, 0x12, 0x56, 0x34, 0x13});
+    const int g[3] = {0x56, 0x34, 0x13};
+    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+      set_paint_mode(mode);
+      fill_plane(100);
+      paint_glyph(3, 4, glyph.data(), grey(0x80));
+      for (int k = 0; k < depth; k++) {
+        EXPECT_EQ(pixel(3, 4)[k], 100) << "depth " << depth << " " << mode_name(mode) << " byte " << k;
+        int expected = k < 3 ? reference_channel(mode, 100, 0x80, g[k]) : 100;
+        EXPECT_EQ(pixel(4, 4)[k], expected) << "depth " << depth << " " << mode_name(mode) << " byte " << k;
+      }
+    }
+  }
+
+  // d = 200, c = 128, g = 255: the tinted colour is 127 per channel.
+  void check_pixel_path(int depth) {
+    open(depth);
+    std::vector<uint8_t> full = flat_rgb_glyph(1, 1, 255);
+    struct {
+      int mode;
+      int through_pixel;
+      int through_glyph;
+    } expected[] = {{PAINT_DARKEN, 99, 100}, {PAINT_SOLID, 127, 128}};
+    for (const auto& e : expected) {
+      set_paint_mode(e.mode);
+      fill_plane(200);
+      paint_pixel(1, 1, grey(127));
+      paint_glyph(2, 1, full.data(), grey(128));
+      for (int k = 0; k < 3; k++) {
+        EXPECT_EQ(pixel(1, 1)[k], e.through_pixel) << "depth " << depth << " " << mode_name(e.mode);
+        EXPECT_EQ(pixel(2, 1)[k], e.through_glyph) << "depth " << depth << " " << mode_name(e.mode);
+      }
+      if (depth == 4) {
+        EXPECT_EQ(pixel(1, 1)[3], 200);
+        EXPECT_EQ(pixel(2, 1)[3], 200);
+      }
+      // A zero-intensity pixel of a partly visible glyph arrives as colour 0
+      // and comes out black in these two modes.
+      paint_pixel(3, 1, 0);
+      EXPECT_EQ(pixel(3, 1)[0], 0) << mode_name(e.mode);
+      EXPECT_EQ(pixel(3, 1)[2], 0) << mode_name(e.mode);
+    }
+  }
+};
+
+TEST_F(PaintModes, ThreeByteTable) { check_mode_table(3); }
+TEST_F(PaintModes, FourByteTable) { check_mode_table(4); }
+TEST_F(PaintModes, ThreeByteTransparentPixel) { check_transparent_pixel(3); }
+TEST_F(PaintModes, FourByteTransparentPixel) { check_transparent_pixel(4); }
+TEST_F(PaintModes, ThreeBytePixelPathFallsOneStepShort) { check_pixel_path(3); }
+TEST_F(PaintModes, FourBytePixelPathFallsOneStepShort) { check_pixel_path(4); }
+
+// Screening black still lifts a 0 byte to 1 (255 * 255 >> 8 is 254), which
+// is why the per-pixel path skips colour 0 while the glyph painter does not.
+TEST_F(PaintModes, ScreenPixelSkipsColourZeroWhileLightenGlyphLiftsIt) {
+  open(3);
+  set_paint_mode(PAINT_LIGHTEN);
+  paint_pixel(1, 1, 0);
+  clipped_screen_pixel(1, 1, 0);
+  EXPECT_EQ(pixel(1, 1)[0], 0);
+  paint_glyph(2, 1, flat_rgb_glyph(1, 1, 0).data(), 0);
+  EXPECT_EQ(pixel(2, 1)[0], 1);
+  screen_pixel(3, 1, 0);
+  EXPECT_EQ(pixel(3, 1)[0], 1);
+  clipped_screen_pixel(4, 1, 0x000080);
+  EXPECT_EQ(pixel(4, 1)[0], 129);
+  EXPECT_EQ(pixel(4, 1)[1], 1);
+  EXPECT_EQ(pixel(4, 1)[2], 1);
+}
+
+TEST_F(PaintModes, ClippedBlendPixelsIgnorePointsOutsideTheClip) {
+  open(4);
+  fill_plane(100);
+  std::vector<uint8_t> before = plane();
+  const int outside[][2] = {{-1, 0}, {150, 0}, {0, -1}, {0, 20}, {-100000, 100000}};
+  for (const auto& p : outside) {
+    clipped_multiply_pixel(p[0], p[1], 0);
+    clipped_screen_pixel(p[0], p[1], 0xFFFFFF);
+  }
+  EXPECT_EQ(plane(), before);
+  clipped_multiply_pixel(149, 19, 0x80FF00);
+  EXPECT_EQ(pixel(149, 19)[0], 0);
+  EXPECT_EQ(pixel(149, 19)[1], 99);
+  EXPECT_EQ(pixel(149, 19)[2], 50);
+  EXPECT_EQ(pixel(149, 19)[3], 100);
+}
+
+TEST_F(PaintModes, UnknownModeIsStoredButKeepsThePainters) {
+  open(3);
+  set_paint_mode(PAINT_DARKEN);
+  PaintGlyphFunc glyph_before = paint_glyph;
+  PaintPixelFunc pixel_before = paint_pixel;
+  set_paint_mode(7);
+  EXPECT_EQ(current_paint_mode, 7);
+  EXPECT_EQ(paint_glyph, glyph_before);
+  EXPECT_EQ(paint_pixel, pixel_before);
+  set_paint_mode(0);
+  EXPECT_EQ(current_paint_mode, 0);
+  EXPECT_EQ(paint_glyph, glyph_before);
+}
+
+TEST_F(PaintModes, ModesBindTheFunctionsOfTheCanvasDepth) {
+  struct {
+    int depth;
+    PaintGlyphFunc darken, solid;
+    PaintPixelFunc multiply, screen;
+  } depths[] = {
+      {1, paint_glyph_darken_1, paint_glyph_solid_1, multiply_pixel_1, screen_pixel_1},
+      {3, paint_glyph_darken_3, paint_glyph_solid_3, multiply_pixel_3, screen_pixel_3},
+      {4, paint_glyph_darken_4, paint_glyph_solid_4, multiply_pixel_4, screen_pixel_4},
+  };
+  for (const auto& e : depths) {
+    // Chosen while no canvas is open: opening one re-applies the mode.
+    set_paint_mode(PAINT_DARKEN);
+    open(e.depth);
+    EXPECT_EQ(paint_glyph, e.darken) << e.depth;
+    EXPECT_EQ(paint_pixel, clipped_multiply_pixel) << e.depth;
+    EXPECT_EQ(multiply_pixel, e.multiply) << e.depth;
+    EXPECT_EQ(screen_pixel, e.screen) << e.depth;
+    set_paint_mode(PAINT_SOLID);
+    EXPECT_EQ(paint_glyph, e.solid) << e.depth;
+    EXPECT_EQ(paint_pixel, put_pixel) << e.depth;
+    set_paint_mode(PAINT_LIGHTEN);
+    EXPECT_EQ(paint_pixel, clipped_screen_pixel) << e.depth;
+    canvas_close(0);
+  }
+}
+
+}  // namespace

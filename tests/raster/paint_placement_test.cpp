@@ -1,0 +1,186 @@
+// Where the glyph painters put a glyph: the wrap of positions left of or
+// above the canvas, the row guard at the bottom right, and the row check
+// that keeps stray calls (far-off positions, glyphs larger than the canvas)
+// inside the draw plane. Run under AddressSanitizer, an access outside the
+// plane fails these tests even where the plane's bytes cannot show it.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "raster/canvas.h"
+#include "raster/mix_tables.h"
+#include "raster/paint.h"
+#include "raster/paint_depths.h"
+#include "tests/raster/paint_support.h"
+
+namespace {
+
+constexpr int PAINTED_INDEX = 200;
+
+class PaintPlacement : public PaintCanvas {
+ protected:
+  // On 1-byte canvases every blend then gives PAINTED_INDEX, so a painted
+  // pixel always shows against the 0x11 background.
+  void SetUp() override {
+    std::memset(multiply_table, PAINTED_INDEX, sizeof multiply_table);
+    std::memset(screen_table, PAINTED_INDEX, sizeof screen_table);
+  }
+  static void TearDownTestSuite() {
+    std::memset(multiply_table, 0, sizeof multiply_table);
+    std::memset(screen_table, 0, sizeof screen_table);
+  }
+  void open_filled(int depth) {
+    open(depth);
+    fill_plane(0x11);
+  }
+  // A glyph of full intensity in the canvas's glyph layout.
+  std::vector<uint8_t> solid_glyph(int w, int h) {
+    return canvas.bytes_per_pixel == 1 ? flat_index_glyph(w, h, 15) : flat_rgb_glyph(w, h, 255);
+  }
+  int full_colour() { return canvas.bytes_per_pixel == 1 ? 15 : 0xFFFFFF; }
+  // Which pixels, counted along the plane (y * width + x), differ from 0x11.
+  std::vector<int> painted_pixels() {
+    std::vector<int> painted;
+    for (int p = 0; p < canvas.width * canvas.height; p++) {
+      const uint8_t* px = canvas.draw_plane + p * canvas.bytes_per_pixel;
+      if (px[0] != 0x11 || (canvas.bytes_per_pixel > 1 && px[2] != 0x11)) painted.push_back(p);
+      if (canvas.bytes_per_pixel == 4) {
+        EXPECT_EQ(px[3], 0x11) << "fourth byte of pixel " << p;
+      }
+    }
+    return painted;
+  }
+};
+
+std::vector<int> pixel_run(int first, int count) {
+  std::vector<int> run;
+  for (int i = 0; i < count; i++) run.push_back(first + i);
+  return run;
+}
+
+std::vector<int> join(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(PaintPlacement, PositionsLeftAndAboveWrapOnce) {
+  for (int depth : {1, 3, 4}) {
+    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+      open_filled(depth);
+      set_paint_mode(mode);
+      // (-7, -2) wraps to (143, 18): the last seven pixels of row 18.
+      paint_glyph(-7, -2, solid_glyph(7, 1).data(), full_colour());
+      EXPECT_EQ(painted_pixels(), pixel_run(18 * 150 + 143, 7)) << depth << " " << mode_name(mode);
+      canvas_close(0);
+    }
+  }
+}
+
+// A glyph flush with the bottom right corner lies inside the canvas, and the
+// text drawer hands it to the painter: its last row, which starts exactly at
+// the guard's limit, stays in place.
+TEST_F(PaintPlacement, GlyphInTheBottomRightCornerStaysInPlace) {
+  std::vector<int> cell;
+  for (int row = 6; row < 20; row++) cell = join(cell, pixel_run(row * 150 + 143, 7));
+  for (int depth : {1, 3, 4}) {
+    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+      open_filled(depth);
+      set_paint_mode(mode);
+      paint_glyph(143, 6, solid_glyph(7, 14).data(), full_colour());
+      EXPECT_EQ(painted_pixels(), cell) << depth << " " << mode_name(mode);
+      canvas_close(0);
+    }
+  }
+}
+
+// A 7 x 2 glyph at (147, 19) sticks out of the bottom right corner. The
+// guard moves a row starting at or beyond pixel (143, 19) up 19 rows; rows
+// still run on into the next canvas row, as they always have.
+TEST_F(PaintPlacement, RowGuardMovesRowsUp) {
+  std::vector<int> both_rows_moved = join(pixel_run(147, 7), pixel_run(150 + 147, 7));
+  struct {
+    int depth, mode;
+    std::vector<int> expected;
+  } cases[] = {
+      {3, PAINT_LIGHTEN, both_rows_moved},
+      {4, PAINT_DARKEN, both_rows_moved},
+      {1, PAINT_TINT, both_rows_moved},
+      // The other 1-byte painters guard only after the first row, which would
+      // end 4 bytes past the plane: it is skipped, and the second row moves up.
+      {1, PAINT_LIGHTEN, pixel_run(150 + 147, 7)},
+      {1, PAINT_SOLID, pixel_run(150 + 147, 7)},
+  };
+  for (const auto& e : cases) {
+    open_filled(e.depth);
+    set_paint_mode(e.mode);
+    paint_glyph(147, 19, solid_glyph(7, 2).data(), full_colour());
+    EXPECT_EQ(painted_pixels(), e.expected) << e.depth << " " << mode_name(e.mode);
+    canvas_close(0);
+  }
+}
+
+TEST_F(PaintPlacement, FarOffGlyphsPaintNothing) {
+  const int positions[][2] = {{-100000, 5}, {5, -100000}, {100000, 5},   {5, 100000},
+                              {INT_MIN, 0}, {0, INT_MIN}, {INT_MAX, 0},  {0, INT_MAX},
+                              {INT_MIN, INT_MIN},         {INT_MAX, INT_MAX}};
+  for (int depth : {1, 3, 4}) {
+    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+      open_filled(depth);
+      set_paint_mode(mode);
+      std::vector<uint8_t> glyph = solid_glyph(7, 14);
+      for (const auto& p : positions) {
+        paint_glyph(p[0], p[1], glyph.data(), full_colour());
+        EXPECT_TRUE(painted_pixels().empty()) << depth << " " << mode_name(mode) << " at " << p[0] << ", " << p[1];
+      }
+      canvas_close(0);
+    }
+  }
+}
+
+// Glyphs larger than the canvas keep their placement for the rows that fit
+// in the plane and lose the rest; under a viewport nothing lands outside the
+// bytes from the viewport's first pixel to its last.
+TEST_F(PaintPlacement, OversizedGlyphsStayInsideThePlane) {
+  for (int depth : {1, 3, 4}) {
+    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+      open_filled(depth);
+      set_paint_mode(mode);
+      std::vector<uint8_t> glyph = solid_glyph(255, 255);
+      paint_glyph(0, 0, glyph.data(), full_colour());
+      paint_glyph(-3, -3, glyph.data(), full_colour());
+      paint_glyph(149, 19, glyph.data(), full_colour());
+      EXPECT_EQ(painted_pixels().front(), 0) << depth << " " << mode_name(mode);
+
+      fill_plane(0x11);
+      viewport_push(10, 5, 30, 15);
+      paint_glyph(0, 0, glyph.data(), full_colour());
+      paint_glyph(19, 9, glyph.data(), full_colour());
+      paint_glyph(-5000, 3, solid_glyph(7, 14).data(), full_colour());
+      viewport_pop();
+      std::vector<int> painted = painted_pixels();
+      ASSERT_FALSE(painted.empty());
+      EXPECT_EQ(painted.front(), 5 * 150 + 10) << depth << " " << mode_name(mode);
+      EXPECT_LT(painted.back(), 14 * 150 + 30) << depth << " " << mode_name(mode);
+      canvas_close(0);
+    }
+  }
+}
+
+TEST_F(PaintPlacement, ClosedCanvasHasNoRowsToPaint) {
+  open(3);
+  canvas_close(0);
+  for (int guard : {GLYPH_GUARD_EVERY_ROW, GLYPH_GUARD_AFTER_ADVANCE}) {
+    GlyphRows rows;
+    glyph_rows_begin(&rows, 0, 0, 7, 3, 3, GLYPH_WRAP_AT_CLIP, guard);
+    for (int j = 0; j < 14; j++, glyph_rows_next(&rows)) EXPECT_EQ(glyph_row(&rows), nullptr);
+  }
+  for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+    set_paint_mode(mode);
+    paint_glyph(0, 0, flat_rgb_glyph(7, 14, 255).data(), 0xFFFFFF);
+  }
+}
+
+}  // namespace

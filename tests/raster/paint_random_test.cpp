@@ -1,0 +1,100 @@
+// Seeded random glyphs painted by each 24-bit painter and by a slow plain
+// reference that addresses every pixel by (x, y); the canvases must agree byte
+// for byte, and both runs fold into checksums that must match.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "raster/canvas.h"
+#include "raster/paint.h"
+#include "tests/raster/paint_support.h"
+
+namespace {
+
+uint32_t crc32_fold(uint32_t crc, const uint8_t* bytes, size_t count) {
+  crc = ~crc;
+  for (size_t i = 0; i < count; i++) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; bit++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// The reference painter: every non-transparent glyph pixel, every channel,
+// the plain formula; the fourth byte of a 4-byte pixel is left alone.
+void reference_paint(std::vector<uint8_t>& plane, int pitch, int depth, int mode, int x, int y,
+                     const std::vector<uint8_t>& glyph, int colour) {
+  int w = glyph[0];
+  int h = glyph[1];
+  for (int j = 0; j < h; j++) {
+    for (int i = 0; i < w; i++) {
+      const uint8_t* g = &glyph[2 + (j * w + i) * 3];
+      if (g[0] == 0x56 && g[1] == 0x34 && g[2] == 0x12) continue;
+      uint8_t* d = &plane[(y + j) * pitch + (x + i) * depth];
+      for (int k = 0; k < 3; k++) {
+        d[k] = uint8_t(reference_channel(mode, d[k], (colour >> (8 * k)) & 0xFF, g[k]));
+      }
+    }
+  }
+}
+
+class PaintRandom : public PaintCanvas {
+ protected:
+  void compare_with_reference(int depth) {
+    open(depth);
+    std::mt19937 random(20261215u + depth);
+    for (int i = 0; i < canvas.height * canvas.draw_pitch; i++) canvas.draw_plane[i] = uint8_t(random());
+    std::vector<uint8_t> reference = plane();
+    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+      set_paint_mode(mode);
+      uint32_t crc = 0;
+      uint32_t reference_crc = 0;
+      int mismatched_glyphs = 0;
+      for (int n = 0; n < 3000; n++) {
+        int w = 1 + int(random() % 16);
+        int h = 1 + int(random() % 20);
+        int x = int(random() % (canvas.width - w + 1));
+        int y = int(random() % (canvas.height - h + 1));
+        int colour = int(random() & 0xFFFFFF);
+        std::vector<uint8_t> bytes;
+        for (int p = 0; p < w * h; p++) {
+          int kind = int(random() % 8);
+          if (kind == 0) {
+            bytes.insert(bytes.end(), {0x56, 0x34, 0x12});  // transparent
+          } else if (kind == 1) {
+            bytes.insert(bytes.end(), {0x56, 0x34, uint8_t(0x12 ^ (1 << (random() % 8)))});
+          } else if (kind == 2) {
+            bytes.insert(bytes.end(), {255, 255, 255});
+          } else {
+            for (int k = 0; k < 3; k++) bytes.push_back(uint8_t(random()));
+          }
+        }
+        std::vector<uint8_t> glyph = rgb_glyph(w, h, bytes);
+        paint_glyph(x, y, glyph.data(), colour);
+        reference_paint(reference, canvas.draw_pitch, depth, mode, x, y, glyph, colour);
+        if (plane() != reference) {
+          if (mismatched_glyphs++ == 0) {
+            ADD_FAILURE() << "depth " << depth << " " << mode_name(mode) << " glyph " << n << ": " << w
+                          << " x " << h << " at " << x << ", " << y << " colour " << colour;
+          }
+          reference = plane();  // report each mismatch once, not every later glyph
+        }
+        // Fold the glyph's cell, row by row, into each run's checksum.
+        for (int j = y; j < y + h; j++) {
+          size_t start = size_t(j) * canvas.draw_pitch + size_t(x) * depth;
+          crc = crc32_fold(crc, canvas.draw_plane + start, size_t(w) * depth);
+          reference_crc = crc32_fold(reference_crc, reference.data() + start, size_t(w) * depth);
+        }
+      }
+      EXPECT_EQ(mismatched_glyphs, 0) << "depth " << depth << " " << mode_name(mode);
+      EXPECT_EQ(crc, reference_crc) << "depth " << depth << " " << mode_name(mode);
+    }
+  }
+};
+
+TEST_F(PaintRandom, ThreeBytePaintersMatchTheReference) { compare_with_reference(3); }
+TEST_F(PaintRandom, FourBytePaintersMatchTheReference) { compare_with_reference(4); }
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Shared pieces of the paint-mode tests: a canvas fixture, glyph builders and
+// the plain one-channel formulas the painters are checked against.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "raster/canvas.h"
+#include "raster/paint.h"
+
+// A glyph in the 24-bit layout; `bytes` holds w * h pixels of 3 bytes.
+inline std::vector<uint8_t> rgb_glyph(int w, int h, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> glyph(2 + size_t(w) * h * 3, 0);
+  glyph[0] = uint8_t(w);
+  glyph[1] = uint8_t(h);
+  std::copy(bytes.begin(), bytes.begin() + std::min(bytes.size(), glyph.size() - 2), glyph.begin() + 2);
+  return glyph;
+}
+
+// A w x h glyph whose every pixel has intensity g in all three channels.
+inline std::vector<uint8_t> flat_rgb_glyph(int w, int h, int g) {
+  return rgb_glyph(w, h, std::vector<uint8_t>(size_t(w) * h * 3, uint8_t(g)));
+}
+
+inline std::vector<uint8_t> flat_index_glyph(int w, int h, int g) {
+  std::vector<uint8_t> glyph(2 + size_t(w) * h, uint8_t(g));
+  glyph[0] = uint8_t(w);
+  glyph[1] = uint8_t(h);
+  return glyph;
+}
+
+inline int grey(int v) { return v << 16 | v << 8 | v; }
+
+// One channel of each mode, written straight from the blend formulas.
+inline int reference_tint(int, int c, int g) { return (c * g) >> 8; }
+inline int reference_darken(int d, int c, int g) {
+  return (d * (255 - (((255 - c) * g) >> 8))) >> 8;
+}
+inline int reference_lighten(int d, int c, int g) {
+  return 255 - (((255 - ((c * g) >> 8)) * (255 - d)) >> 8);
+}
+inline int reference_solid(int d, int c, int g) {
+  int a = (d * (255 - g)) >> 8;
+  int b = (c * g) >> 8;
+  return 255 - (((255 - a) * (255 - b)) >> 8);
+}
+inline int reference_channel(int mode, int d, int c, int g) {
+  switch (mode) {
+    case PAINT_TINT:
+      return reference_tint(d, c, g);
+    case PAINT_DARKEN:
+      return reference_darken(d, c, g);
+    case PAINT_LIGHTEN:
+      return reference_lighten(d, c, g);
+    default:
+      return reference_solid(d, c, g);
+  }
+}
+
+inline const char* mode_name(int mode) {
+  static const char* names[] = {"?", "tint", "darken", "lighten", "solid"};
+  return mode >= 1 && mode <= 4 ? names[mode] : "?";
+}
+
+// Opens a canvas for each test and closes it afterwards, leaving the paint
+// state as a fresh program has it (Lighten).
+class PaintCanvas : public testing::Test {
+ protected:
+  void open(int depth, int width = 150, int height = 20) {
+    canvas_open(nullptr, width, height, "paint", depth, 0);
+  }
+  void TearDown() override {
+    while (viewport_depth() > 0) viewport_pop();
+    if (canvas.bytes_per_pixel) canvas_close(0);
+    set_paint_mode(PAINT_LIGHTEN);
+  }
+  uint8_t* pixel(int x, int y) {
+    return canvas.draw_plane + y * canvas.draw_pitch + x * canvas.bytes_per_pixel;
+  }
+  std::vector<uint8_t> plane() {
+    return std::vector<uint8_t>(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch);
+  }
+  void fill_plane(uint8_t value) {
+    std::fill(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch, value);
+  }
+};
