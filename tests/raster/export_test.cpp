@@ -13,6 +13,7 @@
 #include "raster/canvas.h"
 #include "raster/colour.h"
 #include "raster/export.h"
+#include "tests/raster/canvas_fixture.h"
 
 namespace {
 
@@ -52,11 +53,6 @@ std::vector<uint8_t> decode_rgb(const std::string& path) {
 int pattern(int depth, int x, int y) {
   if (depth == 1) return (x * 3 + y * 17) & 0xFF;
   return ((x * 37 + y * 11) & 0xFF) << 16 | ((x * 5 ^ y * 29) & 0xFF) << 8 | ((x + y * 7) & 0xFF);
-}
-
-void open_canvas(int width, int height, int depth) {
-  canvas_open(nullptr, width, height, "export test", depth, 0);
-  ASSERT_EQ(canvas.bytes_per_pixel, depth);
 }
 
 void draw_pattern() {
@@ -128,10 +124,10 @@ uint32_t u32_at(const std::vector<uint8_t>& bytes, size_t at) {
   return bytes[at] | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
 }
 
-class ExportTest : public ::testing::Test {
+class ExportTest : public CanvasFixture {
  protected:
   void TearDown() override {
-    if (canvas.bytes_per_pixel) canvas_close(0);
+    CanvasFixture::TearDown();
     platform_install(nullptr);
   }
 };
@@ -149,9 +145,9 @@ TEST_F(ExportTest, FilesMatchHeaderAndDecoder) {
   };
   for (const ShotCase& c : cases) {
     SCOPED_TRACE(c.name);
-    open_canvas(150, 20, c.depth);
-    // The fourth byte of 4-byte pixels holds 0x77; it must not reach the file.
-    canvas_clear(0x77);
+    // The fourth byte of 4-byte pixels keeps BACKGROUND; it must not reach
+    // the file.
+    open(150, 20, c.depth);
     if (c.depth == 1) {
       // A palette with distinct channels shows whether the file keeps the
       // blue, green, red order of its entries.
@@ -181,13 +177,13 @@ TEST_F(ExportTest, FilesMatchHeaderAndDecoder) {
     }
     expect_zero_padding(file, offset, c.w, c.h, c.depth == 1 ? 1 : 3);
     expect_decoded(path, c.x, c.y, c.w, c.h);
-    canvas_close(0);
   }
 }
 
 // Rows go into the file bottom row first.
 TEST_F(ExportTest, RowsAreStoredBottomUp) {
-  open_canvas(4, 3, 3);
+  open(4, 3, 3);
+  canvas_clear(0);
   put_pixel(0, 2, 0x112233);  // bottom-left
   put_pixel(3, 0, 0x445566);  // top-right
   write_screenshot("order.bmp");
@@ -217,10 +213,10 @@ TEST_F(ExportTest, ProgressBarOnBottomRow) {
   };
   for (const ProgressCase& c : cases) {
     SCOPED_TRACE(c.name);
-    open_canvas(c.width, c.height, c.depth);
+    open(c.width, c.height, c.depth);
     draw_pattern();
-    const size_t plane_size = size_t(c.height) * canvas.draw_pitch;
-    const std::vector<uint8_t> before(canvas.draw_plane, canvas.draw_plane + plane_size);
+    const std::vector<uint8_t> before = draw_bytes();
+    const std::vector<uint8_t> display_before = display_bytes();
     const std::string path = std::string(c.name) + ".bmp";
     write_screenshot_area(c.x, c.y, c.w, c.h, path.c_str());
 
@@ -232,27 +228,27 @@ TEST_F(ExportTest, ProgressBarOnBottomRow) {
                                size_t(canvas.draw_pitch)))
           << "row " << y << " changed";
     if (c.white_columns < 0) {
-      EXPECT_EQ(0, std::memcmp(canvas.draw_plane, before.data(), plane_size)) << "canvas changed";
-      for (size_t i = 0; i < plane_size; i++) ASSERT_EQ(canvas.display_plane[i], 0) << "display presented";
+      EXPECT_EQ(draw_bytes(), before) << "canvas changed";
+      EXPECT_EQ(display_bytes(), display_before) << "display presented";
     } else {
       const int white = c.depth == 1 ? 15 : 0xFFFFFF;
       for (int x = 0; x < c.width; x++)
         EXPECT_EQ(get_pixel(x, bottom), x < c.white_columns ? white : 0) << "bottom row column " << x;
-      EXPECT_EQ(0, std::memcmp(canvas.display_plane, canvas.draw_plane, plane_size)) << "not presented";
+      EXPECT_EQ(display_bytes(), draw_bytes()) << "not presented";
     }
-    canvas_close(0);
   }
 }
 
 TEST_F(ExportTest, UncreatableFileLeavesCanvasAlone) {
-  open_canvas(10, 60, 3);
+  open(10, 60, 3);
   draw_pattern();
-  const std::vector<uint8_t> before(canvas.draw_plane, canvas.draw_plane + 60 * canvas.draw_pitch);
+  const std::vector<uint8_t> before = draw_bytes();
+  const std::vector<uint8_t> display_before = display_bytes();
   write_screenshot("no_such_folder/shot.bmp");
   write_palette("no_such_folder/palette.pal");
   EXPECT_FALSE(file_exists("no_such_folder/shot.bmp"));
-  EXPECT_EQ(0, std::memcmp(canvas.draw_plane, before.data(), before.size()));
-  for (size_t i = 0; i < before.size(); i++) ASSERT_EQ(canvas.display_plane[i], 0);
+  EXPECT_EQ(draw_bytes(), before);
+  EXPECT_EQ(display_bytes(), display_before);
 }
 
 struct RefusedCase {
@@ -270,15 +266,15 @@ TEST_F(ExportTest, ImpossibleSizesWriteNothing) {
       {"file_past_4_gib", 0, 0, 1 << 30, 4}, {"height_times_row_past_4_gib", 0, 0, 1000, INT_MAX},
   };
   for (int depth : {1, 3}) {
-    open_canvas(8, 8, depth);
+    open(8, 8, depth);
     for (const RefusedCase& c : cases) {
       const std::string path = std::string("refused_") + c.name + ".bmp";
       std::remove(path.c_str());
       write_screenshot_area(c.x, c.y, c.w, c.h, path.c_str());
       EXPECT_FALSE(file_exists(path)) << c.name << " at depth " << depth;
     }
-    canvas_close(0);
   }
+  close_canvas();
   // A closed canvas has nothing to read.
   std::remove("closed.bmp");
   write_screenshot_area(0, 0, 4, 4, "closed.bmp");
@@ -292,7 +288,7 @@ TEST_F(ExportTest, FarCoordinatesReadAsOutside) {
       {"above_int_min", 0, INT_MIN, 2, 3},
       {"rows_past_int_max", INT_MIN, INT_MAX - 1, 3, 3},
   };
-  open_canvas(8, 8, 3);
+  open(8, 8, 3);
   draw_pattern();
   for (const RefusedCase& c : cases) {
     const std::string path = std::string("far_") + c.name + ".bmp";
@@ -318,7 +314,7 @@ TEST_F(ExportTest, TakeScreenshotNamesByTickCount) {
       {30000000u, "screenshot00000.bmp"},   // 100000 wraps to 0
       {0xFFFFFFFFu, "screenshot16557.bmp"},  // unsigned: 14316557
   };
-  open_canvas(150, 20, 3);
+  open(150, 20, 3);
   draw_pattern();
   platform_sim_install();
   for (const NameCase& c : cases) {
@@ -355,7 +351,7 @@ std::string default_palette_text() {
 }
 
 TEST_F(ExportTest, JascPaletteText) {
-  open_canvas(150, 20, 1);
+  open(150, 20, 1);
   write_palette("fresh.pal");
   const std::vector<uint8_t> fresh = read_file("fresh.pal");
   const std::string text(fresh.begin(), fresh.end());
