@@ -2,7 +2,8 @@
 // stamps they use.
 //
 // Times are doubles of seconds since 1970-01-01 00:00 UTC; TIME_NOW (-9e99)
-// and anything at or below it stand for "now". A file time counts
+// and anything at or below it stand for "now" in the formatting functions,
+// and so does NaN, which is not above it. A file time counts
 // 100-nanosecond intervals since 1601-01-01 UTC in 64 bits.
 //
 // A stamp is the date, a space and the time: "yyyy-MMM-dd HH:mm:ss" with the
