@@ -1,0 +1,207 @@
+// The 8-bit colour mixing tables: named entries, symmetry, the cache file
+// layout, once-per-run preparation and the progress line.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "font_fixture.h"
+
+namespace {
+
+using MixingTables = FontEngine;
+
+int multiply_at(int a, int b) { return multiply_table[a + MIX_TABLE_ROW * b]; }
+int screen_at(int a, int b) { return screen_table[a + MIX_TABLE_ROW * b]; }
+
+bool tables_all_zero() {
+  auto zero = [](uint8_t v) { return v == 0; };
+  return std::all_of(multiply_table, multiply_table + MIX_TABLE_SIZE, zero) &&
+         std::all_of(screen_table, screen_table + MIX_TABLE_SIZE, zero) &&
+         std::all_of(complement_table, complement_table + MIX_TABLE_ROW, zero);
+}
+
+// Byte (r, c) of a cache file as the tables say it must be.
+int expected_cache_byte(int r, int c) { return r <= c ? multiply_at(r, c) : screen_at(r - 1, c); }
+
+TEST_F(MixingTables, NamedEntriesWithTheStandardPalette) {
+  open_canvas(1);
+  mixing_tables_prepare();
+  struct Case {
+    const char* name;
+    const uint8_t* table;
+    int a, b, expected;
+  };
+  const Case cases[] = {
+      {"multiply white, white", multiply_table, 15, 15, 15},
+      {"multiply white, black", multiply_table, 15, 0, 0},
+      {"multiply red, white", multiply_table, 12, 15, 12},
+      {"multiply cube red, cube red ties to base red", multiply_table, 45, 45, 12},
+      {"multiply black, black is 0, not 8, 16 or 40", multiply_table, 0, 0, 0},
+      {"screen black, black", screen_table, 0, 0, 0},
+      {"screen white, black", screen_table, 15, 0, 15},
+      {"screen grey 7, grey 7 gives grey 33", screen_table, 7, 7, 33},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.table[c.a + MIX_TABLE_ROW * c.b], c.expected) << c.name;
+    EXPECT_EQ(c.table[c.b + MIX_TABLE_ROW * c.a], c.expected) << c.name << " (swapped)";
+  }
+  EXPECT_EQ(complement_table[0], 15);
+  EXPECT_EQ(complement_table[15], 0);
+  EXPECT_EQ(mixing_tables_ready, 1);
+}
+
+TEST_F(MixingTables, NearestColourSearch) {
+  open_canvas(1);
+  struct Case {
+    const char* name;
+    float red, green, blue;
+    int expected;
+  };
+  const Case cases[] = {
+      {"exact base colour", 128 / 256.0f, 0, 128 / 256.0f, 5},
+      {"exact grey", 187 / 256.0f, 187 / 256.0f, 187 / 256.0f, 33},
+      {"cube point beats every base colour", 0.2f, 0.4f, 0.6f, 40 + 1 + 12 + 108},
+      {"black ties to index 0", 0, 0, 0, 0},
+      {"far above 1 clamps to the cube edge", 100.0f, 0, 0, 12},
+      {"far below 0 clamps to the cube edge", -100.0f, -100.0f, -100.0f, 0},
+      {"not a number stays inside the palette", NAN, NAN, NAN, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(palette_nearest(c.red, c.green, c.blue), c.expected) << c.name;
+}
+
+TEST_F(MixingTables, BuildIsSymmetricAndCachedInTheTwoTriangleLayout) {
+  open_canvas(1);
+  mixing_tables_prepare();
+  for (int a = 0; a < MIX_TABLE_ROW; a++) {
+    for (int b = 0; b < a; b++) {
+      ASSERT_EQ(multiply_at(a, b), multiply_at(b, a)) << a << ", " << b;
+      ASSERT_EQ(screen_at(a, b), screen_at(b, a)) << a << ", " << b;
+    }
+  }
+  std::vector<uint8_t> cache = file_bytes(MIXING_CACHE_PATH);
+  ASSERT_EQ(cache.size(), 65280u);
+  for (int r = 0; r < MIXING_CACHE_ROWS; r++)
+    for (int c = 0; c < MIX_TABLE_ROW; c++)
+      ASSERT_EQ(cache[size_t(MIX_TABLE_ROW * r + c)], expected_cache_byte(r, c)) << "row " << r << " col " << c;
+
+  // Read back at a depth that cannot build: the two large tables return whole.
+  std::vector<uint8_t> multiply(multiply_table, multiply_table + MIX_TABLE_SIZE);
+  std::vector<uint8_t> screen(screen_table, screen_table + MIX_TABLE_SIZE);
+  canvas_close(0);
+  mixing_tables_reset();
+  open_canvas(3);
+  mixing_tables_prepare();
+  EXPECT_TRUE(std::equal(multiply.begin(), multiply.end(), multiply_table));
+  EXPECT_TRUE(std::equal(screen.begin(), screen.end(), screen_table));
+  EXPECT_TRUE(std::all_of(complement_table, complement_table + MIX_TABLE_ROW, [](uint8_t v) { return v == 0; }))
+      << "the complement table is not cached";
+}
+
+TEST_F(MixingTables, CacheIsReadAtAnyDepthAndTrailingBytesIgnored) {
+  // A pattern that differs at every position, so a transposed or shifted read
+  // shows; one extra byte at the end must not matter.
+  std::vector<uint8_t> pattern(MIXING_CACHE_SIZE + 1);
+  for (size_t i = 0; i < pattern.size(); i++) pattern[i] = uint8_t((i * 7 + i / 255) % 251);
+  write_file(MIXING_CACHE_PATH, pattern);
+  mixing_tables_prepare();  // no canvas at all
+  for (int a = 0; a < MIX_TABLE_ROW; a++) {
+    for (int b = 0; b < MIX_TABLE_ROW; b++) {
+      int lo = std::min(a, b), hi = std::max(a, b);
+      ASSERT_EQ(multiply_at(a, b), pattern[size_t(MIX_TABLE_ROW * lo + hi)]) << a << ", " << b;
+      ASSERT_EQ(screen_at(a, b), pattern[size_t(MIX_TABLE_ROW * (hi + 1) + lo)]) << a << ", " << b;
+    }
+  }
+}
+
+TEST_F(MixingTables, ShortCacheFileIsIgnored) {
+  std::vector<uint8_t> short_file(MIXING_CACHE_SIZE - 1, 7);
+
+  write_file(MIXING_CACHE_PATH, short_file);
+  open_canvas(3);
+  mixing_tables_prepare();
+  EXPECT_EQ(mixing_tables_ready, 1);
+  EXPECT_TRUE(tables_all_zero()) << "no byte of a short cache may reach the tables";
+  EXPECT_EQ(file_bytes(MIXING_CACHE_PATH).size(), short_file.size()) << "left alone at depth 3";
+
+  // At depth 1 the tables are built instead and the cache is replaced.
+  canvas_close(0);
+  mixing_tables_reset();
+  open_canvas(1);
+  mixing_tables_prepare();
+  EXPECT_EQ(multiply_at(15, 15), 15);
+  EXPECT_EQ(screen_at(7, 7), 33);
+  std::vector<uint8_t> cache = file_bytes(MIXING_CACHE_PATH);
+  ASSERT_EQ(cache.size(), 65280u);
+  EXPECT_EQ(cache[size_t(MIX_TABLE_ROW * 7 + 7)], multiply_at(7, 7));
+  EXPECT_EQ(cache[size_t(MIX_TABLE_ROW * 8 + 7)], 33);
+}
+
+TEST_F(MixingTables, SecondPrepareDoesNothing) {
+  open_canvas(3);
+  mixing_tables_prepare();  // no file, depth 3: nothing to do but remember it ran
+  EXPECT_EQ(mixing_tables_ready, 1);
+  canvas_close(0);
+  open_canvas(1);
+  mixing_tables_prepare();
+  EXPECT_TRUE(tables_all_zero());
+  EXPECT_TRUE(file_bytes(MIXING_CACHE_PATH).empty()) << "no cache may be written";
+}
+
+// A tick count that moves 150 ms every time it is read.
+uint32_t stepping_ticks;
+int tick_reads;
+uint32_t stepping_tick_count() {
+  tick_reads++;
+  stepping_ticks += 150;
+  return stepping_ticks;
+}
+
+PlatformServices stepping_services;
+void install_stepping_ticks() {
+  stepping_services = *platform_services();
+  stepping_services.tick_count = stepping_tick_count;
+  stepping_ticks = 0;
+  tick_reads = 0;
+  platform_install(&stepping_services);
+}
+
+TEST_F(MixingTables, ProgressLineIsPacedByTheTickCount) {
+  install_stepping_ticks();
+  open_canvas(1);
+  mixing_tables_prepare();
+
+  // Reads: 1 at the start, 1 after each of the 255 rows, 1 after each update.
+  // An update needs more than 200 ms since the last one, i.e. two row reads
+  // (300 ms), so rows 1, 3, ..., 253 draw: 127 updates.
+  EXPECT_EQ(tick_reads, 1 + 255 + 127);
+
+  // The display keeps the last update (row 253): grey 42 across, 45 for the
+  // part done, 100 * 253^2 / 255^2 = 98.4, on the middle row only.
+  const int h = 10;
+  for (int y = 0; y < canvas.height; y++) {
+    for (int x = 0; x < canvas.width; x++) {
+      int value = canvas.display_plane[y * canvas.display_pitch + x];
+      if (y != h) {
+        ASSERT_EQ(value, 0) << x << ", " << y;
+      } else if (x <= 97) {
+        ASSERT_EQ(value, 45) << x;
+      } else if (x == 99) {
+        ASSERT_EQ(value, 42) << x;
+      }
+    }
+  }
+  for (int i = 0; i < canvas.height * canvas.draw_pitch; i++) ASSERT_EQ(canvas.draw_plane[i], 0) << "cleared";
+}
+
+TEST_F(MixingTables, NoProgressLineWithoutADrawPlane) {
+  open_canvas(1);
+  uint8_t* draw_plane = canvas.draw_plane;
+  canvas.draw_plane = nullptr;
+  install_stepping_ticks();  // time enough for many updates
+  mixing_tables_prepare();
+  canvas.draw_plane = draw_plane;
+  EXPECT_EQ(multiply_at(15, 15), 15) << "the tables are built all the same";
+  for (int i = 0; i < canvas.height * canvas.display_pitch; i++) ASSERT_EQ(canvas.display_plane[i], 0);
+}
+
+}  // namespace
