@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "prefs/prefs.h"
+#include "prefs/test_files.h"
+
+using prefs_test::Entries;
+using prefs_test::fresh_folder;
+using prefs_test::read_bytes;
+using prefs_test::table_of;
+using prefs_test::write_bytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_table(const Entries& entries, const std::string& path) {
+  PrefsTable table = table_of(entries);
+  prefs_write(table, path.c_str());
+  prefs_free(table);
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat info;
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST(PrefsWrite, WritesEveryEntryAsKeyColonSpaceValue) {
+  std::string path = fresh_folder() + "/prefs.txt";
+  write_bytes(path, "old text that is longer than the new one\n");
+  write_table({{"Text colour (RRGGBB)", "FF0000"}, {"", ""}, {"a:b", "c: d"}, {"\xE9", "\xFF"}},
+              path);
+  EXPECT_EQ(read_bytes(path), "Text colour (RRGGBB): FF0000\n: \na:b: c: d\n\xE9: \xFF\n");
+  write_table({}, path);
+  EXPECT_EQ(read_bytes(path), "");
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+TEST(PrefsWrite, CreatesAMissingFile) {
+  std::string path = fresh_folder() + "/prefs.txt";
+  write_table({{"PHT", ""}}, path);
+  EXPECT_EQ(read_bytes(path), "PHT: \n");
+}
+
+TEST(PrefsWrite, KeepsThePermissionsOfTheOldFile) {
+  std::string path = fresh_folder() + "/prefs.txt";
+  for (mode_t mode : {0600, 0640, 0664, 0604}) {
+    write_bytes(path, "a: 1\n");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    write_table({{"b", "2"}}, path);
+    EXPECT_EQ(read_bytes(path), "b: 2\n");
+    EXPECT_EQ(mode_of(path), mode);
+  }
+}
+
+// Each case makes the target unwritable in some way; the write must leave
+// every byte, the mode, and the folder's listing exactly as they were.
+// The checks go by permission bits, so they hold even for root.
+TEST(PrefsWrite, LeavesAnUnwritableFileAlone) {
+  struct Case {
+    const char* name;
+    mode_t file_mode, folder_mode;
+  };
+  const Case cases[] = {
+      {"read_only_file", 0444, 0755},
+      {"file_without_any_write_bit", 0500, 0755},
+      {"read_only_folder", 0644, 0555},
+  };
+  std::string base = fresh_folder();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string folder = base + "/" + c.name;
+    fs::create_directory(folder);
+    std::string path = folder + "/prefs.txt";
+    write_bytes(path, "Corner number: 7\r\n; kept\r\n");
+    ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+    write_table({{"Corner number", "1"}}, path);
+    EXPECT_EQ(read_bytes(path), "Corner number: 7\r\n; kept\r\n");
+    EXPECT_EQ(mode_of(path), c.file_mode);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    chmod(folder.c_str(), 0755);
+  }
+  std::string not_a_file = base + "/folder_named_prefs";
+  fs::create_directory(not_a_file);
+  write_table({{"a", "1"}}, not_a_file);
+  EXPECT_TRUE(fs::is_directory(not_a_file));
+  EXPECT_FALSE(fs::exists(not_a_file + ".tmp"));
+}
+
+TEST(PrefsWrite, WritesThroughASymbolicLinkAndKeepsIt) {
+  std::string folder = fresh_folder();
+  fs::create_directory(folder + "/dotfiles");
+  write_bytes(folder + "/dotfiles/settings.txt", "a: 1\n");
+  fs::create_symlink("dotfiles/settings.txt", folder + "/prefs.txt");
+  write_table({{"b", "2"}}, folder + "/prefs.txt");
+  EXPECT_TRUE(fs::is_symlink(folder + "/prefs.txt"));
+  EXPECT_EQ(read_bytes(folder + "/dotfiles/settings.txt"), "b: 2\n");
+}
+
+TEST(PrefsWrite, StaleTemporaryFileIsReplacedNotFollowed) {
+  std::string folder = fresh_folder();
+  std::string path = folder + "/prefs.txt";
+  write_bytes(folder + "/victim.txt", "untouched");
+  fs::create_symlink("victim.txt", path + ".tmp");
+  write_table({{"a", "1"}}, path);
+  EXPECT_EQ(read_bytes(path), "a: 1\n");
+  EXPECT_EQ(read_bytes(folder + "/victim.txt"), "untouched");
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_FALSE(fs::is_symlink(path + ".tmp"));
+}
+
+// A child process rewrites the file in a loop, two contents in turn, and is
+// killed at seeded random moments. Whatever the moment, the file must hold
+// one of the two contents whole.
+TEST(PrefsWrite, KillDuringWriteLeavesTheOldOrTheNewFile) {
+  std::string path = fresh_folder() + "/prefs.txt";
+  Entries first, second;
+  std::string first_text, second_text;
+  for (int i = 0; i < 300; i++) {
+    std::string key = "Setting number " + std::to_string(i);
+    first.emplace_back(key, "first value " + std::to_string(i * 7));
+    second.emplace_back(key, "the second, longer value " + std::to_string(i * 13));
+    first_text += first.back().first + ": " + first.back().second + "\n";
+    second_text += second.back().first + ": " + second.back().second + "\n";
+  }
+  write_table(first, path);
+  ASSERT_EQ(read_bytes(path), first_text);
+
+  // Kill moments spread over about two writes; a write's time varies a lot
+  // between builds (sanitizers) and machines, so measure it here.
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 4; i++) write_table(i % 2 ? first : second, path);
+  auto write_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - start).count() / 4;
+  const unsigned spread_us = static_cast<unsigned>(2 * write_us + 500);
+
+  std::mt19937 random(1215);
+  int interrupted = 0, changed = 0;
+  std::string previous = read_bytes(path);
+  const int rounds = 100;
+  start = std::chrono::steady_clock::now();
+  for (int round = 0; round < rounds; round++) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The first write pays for the fork's copied pages; only then tell
+      // the parent to start its clock.
+      write_table(second, path);
+      char byte = 1;
+      if (write(ready[1], &byte, 1) != 1) _exit(1);
+      for (unsigned n = 0;; n++) write_table(n % 2 ? first : second, path);
+    }
+    char byte = 0;
+    ssize_t got = read(ready[0], &byte, 1);
+    close(ready[0]);
+    close(ready[1]);
+    usleep(static_cast<useconds_t>(random() % spread_us));
+    kill(child, SIGKILL);  // before any assertion: no child may outlive the test
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(got, 1);
+    std::string now = read_bytes(path);
+    ASSERT_TRUE(now == first_text || now == second_text)
+        << "round " << round << ": " << now.size() << " bytes";
+    if (fs::exists(path + ".tmp")) interrupted++;
+    if (now != previous) changed++;
+    previous = now;
+  }
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The kills must have hit writes in progress, or the test proved nothing.
+  EXPECT_GT(interrupted, rounds / 10);
+  EXPECT_GT(changed, 0);
+  RecordProperty("interrupted_writes", interrupted);
+  RecordProperty("seconds", std::to_string(seconds));
+}
+
+}  // namespace
