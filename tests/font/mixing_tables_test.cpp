@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "font_fixture.h"
 
@@ -134,6 +135,17 @@ TEST_F(MixingTables, ShortCacheFileIsIgnored) {
   ASSERT_EQ(cache.size(), 65280u);
   EXPECT_EQ(cache[size_t(MIX_TABLE_ROW * 7 + 7)], multiply_at(7, 7));
   EXPECT_EQ(cache[size_t(MIX_TABLE_ROW * 8 + 7)], 33);
+}
+
+TEST_F(MixingTables, UnwritableCacheStillGivesTables) {
+  // A folder in the cache's place can be neither read as a cache nor replaced.
+  ASSERT_TRUE(std::filesystem::create_directory(MIXING_CACHE_PATH));
+  open_canvas(1);
+  mixing_tables_prepare();
+  EXPECT_EQ(multiply_at(12, 15), 12);
+  EXPECT_EQ(screen_at(15, 0), 15);
+  EXPECT_EQ(complement_table[0], 15);
+  EXPECT_TRUE(std::filesystem::is_directory(MIXING_CACHE_PATH));  // removed by the fixture
 }
 
 TEST_F(MixingTables, SecondPrepareDoesNothing) {
