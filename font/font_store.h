@@ -127,8 +127,9 @@ void font_free(Font* font);
 // Releases every font whose style.base is the given font, the font included.
 void font_free_family(Font* base);
 // Writes the last listed font of that name in the file format. 3-byte pixels
-// become the nearest-below cube index, 40 + b1/43 + 6*(b2/43) + 36*(b3/43)
-// from their first, second and third bytes; a pixel that would land on cube
+// become the cube index 40 + b1/43 + 6*(b2/43) + 36*(b3/43) (integer
+// division) of their first, second and third bytes, so only colours on the
+// cube survive a save and reload exactly; a pixel that would land on cube
 // entry 255 (white) is written as 15, the palette's other white, because 255
 // in the file means transparent. Returns 1 when written, 0 when the font is
 // missing or the file cannot be created.
