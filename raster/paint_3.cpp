@@ -3,19 +3,21 @@
 #include "raster/paint_rgb.h"
 
 void paint_glyph_tint_3(int x, int y, const uint8_t* glyph, int colour) {
-  paint_glyph_rgb(x, y, glyph, colour, 3, GLYPH_WRAP_AT_ZERO, paint_row_tint_rgb);
+  paint_glyph_rgb(x, y, glyph, 3, GLYPH_WRAP_AT_ZERO, paint_row_tint_rgb, tint_rows(colour));
 }
 
 void paint_glyph_darken_3(int x, int y, const uint8_t* glyph, int colour) {
-  paint_glyph_rgb(x, y, glyph, colour, 3, GLYPH_WRAP_AT_CLIP, paint_row_darken_rgb);
+  paint_glyph_rgb(x, y, glyph, 3, GLYPH_WRAP_AT_CLIP, paint_row_darken_rgb, darken_rows(colour));
 }
 
 void paint_glyph_lighten_3(int x, int y, const uint8_t* glyph, int colour) {
-  paint_glyph_rgb(x, y, glyph, colour, 3, GLYPH_WRAP_AT_CLIP, paint_row_lighten_rgb);
+  paint_glyph_rgb(x, y, glyph, 3, GLYPH_WRAP_AT_CLIP, paint_row_lighten_rgb,
+                  tint_complement_rows(colour));
 }
 
 void paint_glyph_solid_3(int x, int y, const uint8_t* glyph, int colour) {
-  paint_glyph_rgb(x, y, glyph, colour, 3, GLYPH_WRAP_AT_CLIP, paint_row_solid_rgb);
+  paint_glyph_rgb(x, y, glyph, 3, GLYPH_WRAP_AT_CLIP, paint_row_solid_rgb,
+                  tint_complement_rows(colour));
 }
 
 void multiply_pixel_3(int x, int y, int colour) { multiply_pixel_rgb(x, y, colour, 3); }

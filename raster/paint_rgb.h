@@ -15,71 +15,97 @@
 #include "raster/canvas.h"
 #include "raster/paint_depths.h"
 
-// Paints one row of w glyph pixels at d; c holds the colour's channels in
-// canvas byte order.
-typedef void (*PaintRowFunc)(uint8_t* d, const uint8_t* g, int w, int stride, const int* c);
+// Per-channel rows of a colour's blend factor by glyph intensity (g, 0-255),
+// kept until the colour changes. Text comes in long runs of one colour, so a
+// glyph usually finds its rows ready, and the inner loops do one look-up
+// where the formula would take a multiply, a shift and a subtraction.
+struct ChannelRows {
+  int colour;  // the colour (0x00RRGGBB) the rows were made for; -1 while empty
+  uint8_t row[3][256];
+};
+
+// (ck * g) >> 8: the glyph tinted with the colour.
+const ChannelRows* tint_rows(int colour);
+// 255 - ((ck * g) >> 8): what the tinted glyph leaves of white.
+const ChannelRows* tint_complement_rows(int colour);
+// 255 - (((255 - ck) * g) >> 8): the factor darkening a canvas byte.
+const ChannelRows* darken_rows(int colour);
+
+// Paints one row of w glyph pixels at d with the colour's rows.
+typedef void (*PaintRowFunc)(uint8_t* d, const uint8_t* g, int w, int stride, const ChannelRows* rows);
 
 inline bool glyph_pixel_clear(const uint8_t* g) {
   return g[0] == 0x56 && g[1] == 0x34 && g[2] == 0x12;
 }
 
-inline void paint_row_tint_rgb(uint8_t* d, const uint8_t* g, int w, int stride, const int* c) {
+// c * g, from tint_rows.
+inline void paint_row_tint_rgb(uint8_t* d, const uint8_t* g, int w, int stride, const ChannelRows* rows) {
+  const uint8_t* t0 = rows->row[0];
+  const uint8_t* t1 = rows->row[1];
+  const uint8_t* t2 = rows->row[2];
   for (int i = 0; i < w; i++, d += stride, g += 3) {
     if (glyph_pixel_clear(g)) continue;
-    d[0] = uint8_t((c[0] * g[0]) >> 8);
-    d[1] = uint8_t((c[1] * g[1]) >> 8);
-    d[2] = uint8_t((c[2] * g[2]) >> 8);
+    d[0] = t0[g[0]];
+    d[1] = t1[g[1]];
+    d[2] = t2[g[2]];
   }
 }
 
-// d * (1 - g * (1 - c))
-inline void paint_row_darken_rgb(uint8_t* d, const uint8_t* g, int w, int stride, const int* c) {
+// d * (1 - g * (1 - c)), from darken_rows.
+inline void paint_row_darken_rgb(uint8_t* d, const uint8_t* g, int w, int stride, const ChannelRows* rows) {
+  const uint8_t* f0 = rows->row[0];
+  const uint8_t* f1 = rows->row[1];
+  const uint8_t* f2 = rows->row[2];
   for (int i = 0; i < w; i++, d += stride, g += 3) {
     if (glyph_pixel_clear(g)) continue;
-    d[0] = uint8_t((d[0] * (255 - (((255 - c[0]) * g[0]) >> 8))) >> 8);
-    d[1] = uint8_t((d[1] * (255 - (((255 - c[1]) * g[1]) >> 8))) >> 8);
-    d[2] = uint8_t((d[2] * (255 - (((255 - c[2]) * g[2]) >> 8))) >> 8);
+    d[0] = uint8_t((d[0] * f0[g[0]]) >> 8);
+    d[1] = uint8_t((d[1] * f1[g[1]]) >> 8);
+    d[2] = uint8_t((d[2] * f2[g[2]]) >> 8);
   }
 }
 
-// 1 - (1 - c * g) * (1 - d)
-inline void paint_row_lighten_rgb(uint8_t* d, const uint8_t* g, int w, int stride, const int* c) {
+// 1 - (1 - c * g) * (1 - d), from tint_complement_rows.
+inline void paint_row_lighten_rgb(uint8_t* d, const uint8_t* g, int w, int stride, const ChannelRows* rows) {
+  const uint8_t* k0 = rows->row[0];
+  const uint8_t* k1 = rows->row[1];
+  const uint8_t* k2 = rows->row[2];
   for (int i = 0; i < w; i++, d += stride, g += 3) {
     if (glyph_pixel_clear(g)) continue;
-    d[0] = uint8_t(255 - (((255 - ((c[0] * g[0]) >> 8)) * (255 - d[0])) >> 8));
-    d[1] = uint8_t(255 - (((255 - ((c[1] * g[1]) >> 8)) * (255 - d[1])) >> 8));
-    d[2] = uint8_t(255 - (((255 - ((c[2] * g[2]) >> 8)) * (255 - d[2])) >> 8));
+    d[0] = uint8_t(255 - ((k0[g[0]] * (255 - d[0])) >> 8));
+    d[1] = uint8_t(255 - ((k1[g[1]] * (255 - d[1])) >> 8));
+    d[2] = uint8_t(255 - ((k2[g[2]] * (255 - d[2])) >> 8));
   }
 }
 
-// 1 - (1 - d * (1 - g)) * (1 - c * g)
-inline int solid_channel(int d, int c, int g) {
-  int a = (d * (255 - g)) >> 8;
-  int b = (c * g) >> 8;
-  return 255 - (((255 - a) * (255 - b)) >> 8);
+// 1 - (1 - d * (1 - g)) * (1 - c * g), from tint_complement_rows.
+inline int solid_channel(int d, int g, int tint_complement) {
+  int kept = (d * (255 - g)) >> 8;
+  return 255 - (((255 - kept) * tint_complement) >> 8);
 }
 
-inline void paint_row_solid_rgb(uint8_t* d, const uint8_t* g, int w, int stride, const int* c) {
+inline void paint_row_solid_rgb(uint8_t* d, const uint8_t* g, int w, int stride, const ChannelRows* rows) {
+  const uint8_t* k0 = rows->row[0];
+  const uint8_t* k1 = rows->row[1];
+  const uint8_t* k2 = rows->row[2];
   for (int i = 0; i < w; i++, d += stride, g += 3) {
     if (glyph_pixel_clear(g)) continue;
-    d[0] = uint8_t(solid_channel(d[0], c[0], g[0]));
-    d[1] = uint8_t(solid_channel(d[1], c[1], g[1]));
-    d[2] = uint8_t(solid_channel(d[2], c[2], g[2]));
+    d[0] = uint8_t(solid_channel(d[0], g[0], k0[g[0]]));
+    d[1] = uint8_t(solid_channel(d[1], g[1], k1[g[1]]));
+    d[2] = uint8_t(solid_channel(d[2], g[2], k2[g[2]]));
   }
 }
 
 // Walks the glyph's rows (placement and guard in raster/paint_depths.h).
-inline void paint_glyph_rgb(int x, int y, const uint8_t* glyph, int colour, int stride, int wrap,
-                            PaintRowFunc paint_row) {
+inline void paint_glyph_rgb(int x, int y, const uint8_t* glyph, int stride, int wrap,
+                            PaintRowFunc paint_row, const ChannelRows* channel_rows) {
   int w = glyph[0];
   int h = glyph[1];
   const uint8_t* g = glyph + 2;
-  int c[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
   GlyphRows rows;
   glyph_rows_begin(&rows, x, y, w, stride, 3, wrap, GLYPH_GUARD_EVERY_ROW);
   for (int j = 0; j < h; j++, g += 3 * w, glyph_rows_next(&rows)) {
     uint8_t* d = glyph_row(&rows);
-    if (d) paint_row(d, g, w, stride, c);
+    if (d) paint_row(d, g, w, stride, channel_rows);
   }
 }
 
