@@ -1,6 +1,5 @@
 #include "core/dynarray.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 

@@ -29,7 +29,7 @@
 //            then count * element_size bytes of elements.
 //   compact: count u32, element_size u8, then the elements; min_capacity 1
 //            and fill_percent 60 are taken from the module defaults.
-// The readers trust nothing in a header (documented at each reader below).
+// The readers trust nothing in a header (see above dynarray_write below).
 //
 // Allocation results are not tested. Elements of size 0 are allowed: they
 // take no bytes, and every one of them compares equal.

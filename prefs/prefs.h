@@ -76,7 +76,8 @@ constexpr int PREFS_LINE_READ_RETRIES = 3;
 // end of the file, after a read error, or on a stream whose position cannot
 // be told, the result is null once the line in hand is returned. When the
 // retries for a short read are used up, the line is the bytes that did
-// arrive, cut at the first line-end byte among them.
+// arrive. A line-end byte among the bytes read (possible only when the file
+// changed between the passes) cuts the line there.
 char* prefs_read_line(FILE* stream);
 
 // Reads the file in binary mode into a new table; a file that cannot be

@@ -45,10 +45,17 @@ TEST(PrefsWrite, WritesEveryEntryAsKeyColonSpaceValue) {
   EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
-TEST(PrefsWrite, CreatesAMissingFile) {
-  std::string path = fresh_folder() + "/prefs.txt";
-  write_table({{"PHT", ""}}, path);
-  EXPECT_EQ(read_bytes(path), "PHT: \n");
+TEST(PrefsWrite, CreatesAMissingFileAndTakesBareNames) {
+  std::string folder = fresh_folder();
+  write_table({{"PHT", ""}}, folder + "/prefs.txt");
+  EXPECT_EQ(read_bytes(folder + "/prefs.txt"), "PHT: \n");
+
+  // The program names the file without a folder: its folder is ".".
+  fs::path was = fs::current_path();
+  fs::current_path(folder);
+  write_table({{"Tev date", "1"}}, PREFS_FILE_NAME);
+  fs::current_path(was);
+  EXPECT_EQ(read_bytes(folder + "/prefs.txt"), "Tev date: 1\n");
 }
 
 TEST(PrefsWrite, KeepsThePermissionsOfTheOldFile) {
