@@ -27,24 +27,28 @@ int clip_fill_rect(int x, int y, int w, int h, PixelArea* area) {
   return 1;
 }
 
-int clip_frame_rect(int x, int y, int w, int h, PixelArea edges[4]) {
+int clip_frame_rect(long long x, long long y, long long w, long long h, PixelArea edges[4]) {
   if (w < 0 || h < 0 || x >= canvas.width || y >= canvas.height) return 0;
   // The far corner is inclusive, so the outline is w + 1 by h + 1 pixels.
-  long long right = static_cast<long long>(x) + w;
-  long long bottom = static_cast<long long>(y) + h;
+  long long right = x + w;
+  long long bottom = y + h;
   if (right < canvas.clip_left || bottom < canvas.clip_top) return 0;
-  int row0 = std::max(canvas.clip_top, y);
-  int row1 = static_cast<int>(std::min(static_cast<long long>(canvas.height) - 1, bottom));
-  int col0 = std::max(canvas.clip_left, x);
-  int col1 = static_cast<int>(std::min(static_cast<long long>(canvas.width) - 1, right));
+  // Every value below lies in the clip rectangle whenever it is used.
+  long long row0 = std::max<long long>(canvas.clip_top, y);
+  long long row1 = std::min<long long>(canvas.height - 1, bottom);
+  long long col0 = std::max<long long>(canvas.clip_left, x);
+  long long col1 = std::min<long long>(canvas.width - 1, right);
+  int rows = static_cast<int>(row1 - row0 + 1);
+  int columns = static_cast<int>(col1 - col0 + 1);
   int count = 0;
   if (row0 <= row1) {
-    if (x >= canvas.clip_left) edges[count++] = {x, row0, 1, row1 - row0 + 1};
-    if (right < canvas.width) edges[count++] = {static_cast<int>(right), row0, 1, row1 - row0 + 1};
+    if (x >= canvas.clip_left) edges[count++] = {static_cast<int>(x), static_cast<int>(row0), 1, rows};
+    if (right < canvas.width) edges[count++] = {static_cast<int>(right), static_cast<int>(row0), 1, rows};
   }
   if (col0 <= col1) {
-    if (y >= canvas.clip_top) edges[count++] = {col0, y, col1 - col0 + 1, 1};
-    if (bottom < canvas.height) edges[count++] = {col0, static_cast<int>(bottom), col1 - col0 + 1, 1};
+    if (y >= canvas.clip_top) edges[count++] = {static_cast<int>(col0), static_cast<int>(y), columns, 1};
+    if (bottom < canvas.height)
+      edges[count++] = {static_cast<int>(col0), static_cast<int>(bottom), columns, 1};
   }
   return count;
 }
@@ -95,10 +99,9 @@ ptrdiff_t sprite_walk_row(SpriteWalk* walk, int* first, int* end) {
   // ones wholly inside the plane.
   ptrdiff_t lo = -floor_div(start - walk->extent.lo, walk->stride);
   ptrdiff_t hi = floor_div(walk->extent.hi - start, walk->stride);
-  lo = std::max<ptrdiff_t>(lo, 0);
-  hi = std::min<ptrdiff_t>(hi, walk->w);
-  if (hi < lo) hi = lo;
-  *first = static_cast<int>(std::min<ptrdiff_t>(lo, walk->w));
-  *end = static_cast<int>(std::max<ptrdiff_t>(hi, *first));
+  lo = std::min<ptrdiff_t>(std::max<ptrdiff_t>(lo, 0), walk->w);
+  hi = std::min<ptrdiff_t>(std::max<ptrdiff_t>(hi, lo), walk->w);
+  *first = static_cast<int>(lo);
+  *end = static_cast<int>(hi);
   return start;
 }

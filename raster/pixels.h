@@ -44,8 +44,10 @@ struct PixelArea {
 int clip_fill_rect(int x, int y, int w, int h, PixelArea* area);
 // The clipped edges of frame_rect (x, y, w, h) as up to four areas (left,
 // right, top, bottom edge, in that order; edges may overlap at corners and
-// coincide when w or h is 0). Returns how many areas were written.
-int clip_frame_rect(int x, int y, int w, int h, PixelArea edges[4]);
+// coincide when w or h is 0). Returns how many areas were written. Takes
+// 64-bit values so that callers with corners further apart than an int
+// reaches (frame_rect_between) get the same outline.
+int clip_frame_rect(long long x, long long y, long long w, long long h, PixelArea edges[4]);
 // The sprite columns and rows of a w x h bitmap at (x, y) that are inside the
 // clip rectangle, as bitmap coordinates [col0, col1) x [row0, row1); 0 when
 // none are.

@@ -2,7 +2,6 @@
 #include "raster/primitives.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 #include "raster/canvas.h"
@@ -40,14 +39,14 @@ void max_pixel(int x, int y, int colour) {
 }
 
 void frame_rect_between(int x0, int y0, int x1, int y1, int colour) {
-  if (!frame_rect) return;
-  // A corner distance beyond int range (corners on opposite far sides of
-  // the canvas) is cut to INT_MAX: the far edge then still lies off any
-  // canvas, and the near edges are the same.
-  long long w = std::llabs(static_cast<long long>(x1) - x0);
-  long long h = std::llabs(static_cast<long long>(y1) - y0);
-  frame_rect(std::min(x0, x1), std::min(y0, y1), static_cast<int>(std::min(w, static_cast<long long>(INT_MAX))),
-             static_cast<int>(std::min(h, static_cast<long long>(INT_MAX))), colour & 0xFF);
+  if (!fill_rect) return;
+  // The corner distances can pass the range of int (corners on opposite
+  // far sides of the canvas), so the outline is clipped in 64 bits here and
+  // its edges, which then lie inside the clip rectangle, are filled.
+  PixelArea edges[4];
+  int count = clip_frame_rect(std::min(x0, x1), std::min(y0, y1), std::llabs(static_cast<long long>(x1) - x0),
+                              std::llabs(static_cast<long long>(y1) - y0), edges);
+  for (int i = 0; i < count; ++i) fill_rect(edges[i].x, edges[i].y, edges[i].w, edges[i].h, colour & 0xFF);
 }
 
 void blend_sprite(int x, int y, const uint8_t* bitmap) {

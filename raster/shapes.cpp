@@ -155,6 +155,47 @@ int edge_column(int xa, int ya, int xb, int yb, long long i) {
                                      static_cast<long long>(yb) - ya));
 }
 
+// Whole values of h, from first to last, for which centre +- h can round
+// to a coordinate in lo .. hi (the clip bounds, hi exclusive). Empty (first
+// > last) when none can: beyond 2^24 a float no longer tells one pixel
+// from the next, so farther values are not walked.
+struct HRange {
+  long long first;
+  long long last;
+};
+
+HRange h_range(float centre, int lo, int hi) {
+  double c = centre;
+  double nearest = c < lo ? lo - c : c > hi ? c - hi : 0.0;
+  double farthest = std::max(std::fabs(c - lo), std::fabs(c - hi));
+  constexpr double LAST = 1 << 24;
+  if (nearest - 2 > LAST) return {1, 0};
+  return {static_cast<long long>(std::max(0.0, std::floor(nearest - 2))),
+          static_cast<long long>(std::min(LAST, std::ceil(farthest + 2)))};
+}
+
+// The eight points of draw_circle for one h, each coordinate rounded as
+// trunc(value + 0.5).
+void draw_circle_points(float cx, float cy, float r, float h, int colour) {
+  float o = std::sqrt(r * r - h * h);
+  int xh0 = truncate_to_int(cx + h + 0.5f);
+  int xh1 = truncate_to_int(cx - h + 0.5f);
+  int yo0 = truncate_to_int(cy + o + 0.5f);
+  int yo1 = truncate_to_int(cy - o + 0.5f);
+  int xo0 = truncate_to_int(cx + o + 0.5f);
+  int xo1 = truncate_to_int(cx - o + 0.5f);
+  int yh0 = truncate_to_int(cy + h + 0.5f);
+  int yh1 = truncate_to_int(cy - h + 0.5f);
+  put_pixel(xh0, yo0, colour);
+  put_pixel(xh1, yo0, colour);
+  put_pixel(xh0, yo1, colour);
+  put_pixel(xh1, yo1, colour);
+  put_pixel(xo0, yh0, colour);
+  put_pixel(xo1, yh0, colour);
+  put_pixel(xo0, yh1, colour);
+  put_pixel(xo1, yh1, colour);
+}
+
 void fill_row(int left, int right, int y, int colour) {
   if (canvas.bytes_per_pixel == 1) {
     std::memset(canvas.draw_plane + pixel_offset(left, y, canvas.draw_pitch, 1), colour & 0xFF,
@@ -231,31 +272,20 @@ void fill_triangle(int x0, int y0, int x1, int y1, int x2, int y2, int colour) {
 void draw_circle(float cx, float cy, float r, int colour) {
   if (!put_pixel || !std::isfinite(cx) || !std::isfinite(cy)) return;
   float limit = std::min(r / std::sqrt(2.0f) + 1, r);
-  // Once h passes the distance from the centre to every clip edge, all
-  // eight points lie off the clip rectangle, and so do those of every
-  // larger h: the walk stops there instead of running on for a huge r.
-  float reach = std::max(std::max(std::fabs(cx - canvas.clip_left), std::fabs(cx - canvas.width)),
-                         std::max(std::fabs(cy - canvas.clip_top), std::fabs(cy - canvas.height))) +
-                2.0f;
-  for (int h = 0; h < limit && h <= reach && h < (1 << 24); ++h) {
-    float fh = static_cast<float>(h);
-    float o = std::sqrt(r * r - fh * fh);
-    int xh0 = truncate_to_int(cx + fh + 0.5f);
-    int xh1 = truncate_to_int(cx - fh + 0.5f);
-    int yo0 = truncate_to_int(cy + o + 0.5f);
-    int yo1 = truncate_to_int(cy - o + 0.5f);
-    int xo0 = truncate_to_int(cx + o + 0.5f);
-    int xo1 = truncate_to_int(cx - o + 0.5f);
-    int yh0 = truncate_to_int(cy + fh + 0.5f);
-    int yh1 = truncate_to_int(cy - fh + 0.5f);
-    put_pixel(xh0, yo0, colour);
-    put_pixel(xh1, yo0, colour);
-    put_pixel(xh0, yo1, colour);
-    put_pixel(xh1, yo1, colour);
-    put_pixel(xo0, yh0, colour);
-    put_pixel(xo1, yh0, colour);
-    put_pixel(xo0, yh1, colour);
-    put_pixel(xo1, yh1, colour);
+  // Each of the eight points has cx +- h as its column or cy +- h as its
+  // row, so only an h within reach of the clip columns or rows can draw
+  // anything. Walking just those two ranges gives the same pixels as
+  // walking every h, without billions of steps for a huge radius or a
+  // centre far away.
+  HRange columns = h_range(cx, canvas.clip_left, canvas.width);
+  HRange rows = h_range(cy, canvas.clip_top, canvas.height);
+  if (rows.first < columns.first) std::swap(rows, columns);
+  long long last = -1;
+  for (const HRange& range : {columns, rows}) {
+    for (long long h = std::max(range.first, last + 1); h <= range.last && h < limit; ++h) {
+      draw_circle_points(cx, cy, r, static_cast<float>(h), colour);
+      last = h;
+    }
   }
 }
 
