@@ -15,7 +15,17 @@
 //
 // On 3- and 4-byte canvases arithmetic is per channel on 0-255 with ">> 8"
 // as the division (255 * 255 >> 8 is 254). On 1-byte canvases the blends go
-// through the mixing tables of raster/mix_tables.h.
+// through the mixing tables of raster/mix_tables.h; they have no row for
+// index 255, which is white like index 15, so a canvas pixel or colour of
+// index 255 blends as 15.
+//
+// The glyph painters place a glyph at (x, y), wrapping positions left of or
+// above the clip rectangle once and moving rows that would run past the
+// bottom right corner up to the top (raster/paint_depths.h has the rules).
+// Rows that still do not lie inside the draw plane are skipped, so no call
+// writes outside it. Glyphs are in the canvas's glyph layout: 1 byte per
+// pixel on 1-byte canvases, 3 otherwise (also while no canvas is open).
+// A depth change needs bind_blend_pixels to follow the new depth.
 #pragma once
 
 #include <cstdint>

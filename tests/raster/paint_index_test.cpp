@@ -56,7 +56,7 @@ void build_reference_tables() {
 class PaintIndex : public PaintCanvas {
  protected:
   void SetUp() override {
-    open(1);
+    open_depth(1);
     static bool built = false;
     if (!built) build_reference_tables();
     built = true;
@@ -104,6 +104,7 @@ TEST_F(PaintIndex, ModeTable) {
 }
 
 TEST_F(PaintIndex, BlendPixelsOverIndex255ReadTheWhiteRow) {
+  fill_plane(BLACK);
   *pixel(0, 0) = WHITE_NO_ROW;
   *pixel(1, 0) = WHITE_NO_ROW;
   multiply_pixel(0, 0, RED);

@@ -33,7 +33,7 @@ class PaintModes : public PaintCanvas {
   // Each pixel mixes three cases, one per channel, so a swapped channel or
   // colour byte shows; over five rotations every case visits every channel.
   void check_mode_table(int depth) {
-    open(depth);
+    open_depth(depth);
     for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
       set_paint_mode(mode);
       for (int rotation = 0; rotation < case_count; rotation++) {
@@ -62,7 +62,7 @@ class PaintModes : public PaintCanvas {
 
   // A clear pixel next to one that differs from it only in its last byte.
   void check_transparent_pixel(int depth) {
-    open(depth);
+    open_depth(depth);
     std::vector<uint8_t> glyph = rgb_glyph(2, 1, {0x56, 0x34, 0x12, 0x56, 0x34, 0x13});
     const int g[3] = {0x56, 0x34, 0x13};
     for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
@@ -79,7 +79,7 @@ class PaintModes : public PaintCanvas {
 
   // d = 200, c = 128, g = 255: the tinted colour is 127 per channel.
   void check_pixel_path(int depth) {
-    open(depth);
+    open_depth(depth);
     std::vector<uint8_t> full = flat_rgb_glyph(1, 1, 255);
     struct {
       int mode;
@@ -118,7 +118,8 @@ TEST_F(PaintModes, FourBytePixelPathFallsOneStepShort) { check_pixel_path(4); }
 // Screening black still lifts a 0 byte to 1 (255 * 255 >> 8 is 254), which
 // is why the per-pixel path skips colour 0 while the glyph painter does not.
 TEST_F(PaintModes, ScreenPixelSkipsColourZeroWhileLightenGlyphLiftsIt) {
-  open(3);
+  open_depth(3);
+  fill_plane(0);
   set_paint_mode(PAINT_LIGHTEN);
   paint_pixel(1, 1, 0);
   clipped_screen_pixel(1, 1, 0);
@@ -134,7 +135,7 @@ TEST_F(PaintModes, ScreenPixelSkipsColourZeroWhileLightenGlyphLiftsIt) {
 }
 
 TEST_F(PaintModes, ClippedBlendPixelsIgnorePointsOutsideTheClip) {
-  open(4);
+  open_depth(4);
   fill_plane(100);
   std::vector<uint8_t> before = plane();
   const int outside[][2] = {{-1, 0}, {150, 0}, {0, -1}, {0, 20}, {-100000, 100000}};
@@ -151,7 +152,7 @@ TEST_F(PaintModes, ClippedBlendPixelsIgnorePointsOutsideTheClip) {
 }
 
 TEST_F(PaintModes, UnknownModeIsStoredButKeepsThePainters) {
-  open(3);
+  open_depth(3);
   set_paint_mode(PAINT_DARKEN);
   PaintGlyphFunc glyph_before = paint_glyph;
   PaintPixelFunc pixel_before = paint_pixel;
@@ -177,7 +178,7 @@ TEST_F(PaintModes, ModesBindTheFunctionsOfTheCanvasDepth) {
   for (const auto& e : depths) {
     // Chosen while no canvas is open: opening one re-applies the mode.
     set_paint_mode(PAINT_DARKEN);
-    open(e.depth);
+    open_depth(e.depth);
     EXPECT_EQ(paint_glyph, e.darken) << e.depth;
     EXPECT_EQ(paint_pixel, clipped_multiply_pixel) << e.depth;
     EXPECT_EQ(multiply_pixel, e.multiply) << e.depth;

@@ -23,7 +23,7 @@ constexpr int PAINTED_INDEX = 200;
 class PaintPlacement : public PaintCanvas {
  protected:
   // On 1-byte canvases every blend then gives PAINTED_INDEX, so a painted
-  // pixel always shows against the 0x11 background.
+  // pixel always shows against the fixture's background.
   void SetUp() override {
     std::memset(multiply_table, PAINTED_INDEX, sizeof multiply_table);
     std::memset(screen_table, PAINTED_INDEX, sizeof screen_table);
@@ -32,23 +32,22 @@ class PaintPlacement : public PaintCanvas {
     std::memset(multiply_table, 0, sizeof multiply_table);
     std::memset(screen_table, 0, sizeof screen_table);
   }
-  void open_filled(int depth) {
-    open(depth);
-    fill_plane(0x11);
-  }
   // A glyph of full intensity in the canvas's glyph layout.
   std::vector<uint8_t> solid_glyph(int w, int h) {
     return canvas.bytes_per_pixel == 1 ? flat_index_glyph(w, h, 15) : flat_rgb_glyph(w, h, 255);
   }
   int full_colour() { return canvas.bytes_per_pixel == 1 ? 15 : 0xFFFFFF; }
-  // Which pixels, counted along the plane (y * width + x), differ from 0x11.
+  // Which pixels, counted along the plane (y * width + x), differ from the
+  // background.
   std::vector<int> painted_pixels() {
     std::vector<int> painted;
     for (int p = 0; p < canvas.width * canvas.height; p++) {
       const uint8_t* px = canvas.draw_plane + p * canvas.bytes_per_pixel;
-      if (px[0] != 0x11 || (canvas.bytes_per_pixel > 1 && px[2] != 0x11)) painted.push_back(p);
+      bool changed = false;
+      for (int k = 0; k < canvas.bytes_per_pixel && k < 3; k++) changed |= px[k] != BACKGROUND;
+      if (changed) painted.push_back(p);
       if (canvas.bytes_per_pixel == 4) {
-        EXPECT_EQ(px[3], 0x11) << "fourth byte of pixel " << p;
+        EXPECT_EQ(px[3], BACKGROUND) << "fourth byte of pixel " << p;
       }
     }
     return painted;
@@ -69,7 +68,7 @@ std::vector<int> join(std::vector<int> a, const std::vector<int>& b) {
 TEST_F(PaintPlacement, PositionsLeftAndAboveWrapOnce) {
   for (int depth : {1, 3, 4}) {
     for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
-      open_filled(depth);
+      open_depth(depth);
       set_paint_mode(mode);
       // (-7, -2) wraps to (143, 18): the last seven pixels of row 18.
       paint_glyph(-7, -2, solid_glyph(7, 1).data(), full_colour());
@@ -87,7 +86,7 @@ TEST_F(PaintPlacement, GlyphInTheBottomRightCornerStaysInPlace) {
   for (int row = 6; row < 20; row++) cell = join(cell, pixel_run(row * 150 + 143, 7));
   for (int depth : {1, 3, 4}) {
     for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
-      open_filled(depth);
+      open_depth(depth);
       set_paint_mode(mode);
       paint_glyph(143, 6, solid_glyph(7, 14).data(), full_colour());
       EXPECT_EQ(painted_pixels(), cell) << depth << " " << mode_name(mode);
@@ -114,7 +113,7 @@ TEST_F(PaintPlacement, RowGuardMovesRowsUp) {
       {1, PAINT_SOLID, pixel_run(150 + 147, 7)},
   };
   for (const auto& e : cases) {
-    open_filled(e.depth);
+    open_depth(e.depth);
     set_paint_mode(e.mode);
     paint_glyph(147, 19, solid_glyph(7, 2).data(), full_colour());
     EXPECT_EQ(painted_pixels(), e.expected) << e.depth << " " << mode_name(e.mode);
@@ -128,7 +127,7 @@ TEST_F(PaintPlacement, FarOffGlyphsPaintNothing) {
                               {INT_MIN, INT_MIN},         {INT_MAX, INT_MAX}};
   for (int depth : {1, 3, 4}) {
     for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
-      open_filled(depth);
+      open_depth(depth);
       set_paint_mode(mode);
       std::vector<uint8_t> glyph = solid_glyph(7, 14);
       for (const auto& p : positions) {
@@ -146,7 +145,7 @@ TEST_F(PaintPlacement, FarOffGlyphsPaintNothing) {
 TEST_F(PaintPlacement, OversizedGlyphsStayInsideThePlane) {
   for (int depth : {1, 3, 4}) {
     for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
-      open_filled(depth);
+      open_depth(depth);
       set_paint_mode(mode);
       std::vector<uint8_t> glyph = solid_glyph(255, 255);
       paint_glyph(0, 0, glyph.data(), full_colour());
@@ -154,7 +153,7 @@ TEST_F(PaintPlacement, OversizedGlyphsStayInsideThePlane) {
       paint_glyph(149, 19, glyph.data(), full_colour());
       EXPECT_EQ(painted_pixels().front(), 0) << depth << " " << mode_name(mode);
 
-      fill_plane(0x11);
+      fill_plane(BACKGROUND);
       viewport_push(10, 5, 30, 15);
       paint_glyph(0, 0, glyph.data(), full_colour());
       paint_glyph(19, 9, glyph.data(), full_colour());
@@ -170,7 +169,7 @@ TEST_F(PaintPlacement, OversizedGlyphsStayInsideThePlane) {
 }
 
 TEST_F(PaintPlacement, ClosedCanvasHasNoRowsToPaint) {
-  open(3);
+  open_depth(3);
   canvas_close(0);
   for (int guard : {GLYPH_GUARD_EVERY_ROW, GLYPH_GUARD_AFTER_ADVANCE}) {
     GlyphRows rows;

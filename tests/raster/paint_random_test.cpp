@@ -43,7 +43,7 @@ void reference_paint(std::vector<uint8_t>& plane, int pitch, int depth, int mode
 class PaintRandom : public PaintCanvas {
  protected:
   void compare_with_reference(int depth) {
-    open(depth);
+    open_depth(depth);
     std::mt19937 random(20261215u + depth);
     for (int i = 0; i < canvas.height * canvas.draw_pitch; i++) canvas.draw_plane[i] = uint8_t(random());
     std::vector<uint8_t> reference = plane();

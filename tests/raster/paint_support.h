@@ -10,6 +10,7 @@
 
 #include "raster/canvas.h"
 #include "raster/paint.h"
+#include "tests/raster/canvas_fixture.h"
 
 // A glyph in the 24-bit layout; `bytes` holds w * h pixels of 3 bytes.
 inline std::vector<uint8_t> rgb_glyph(int w, int h, const std::vector<uint8_t>& bytes) {
@@ -65,25 +66,18 @@ inline const char* mode_name(int mode) {
   return mode >= 1 && mode <= 4 ? names[mode] : "?";
 }
 
-// Opens a canvas for each test and closes it afterwards, leaving the paint
-// state as a fresh program has it (Lighten).
-class PaintCanvas : public testing::Test {
+// A 150 x 20 canvas per test (the popup's size) on the canvas fixture,
+// leaving the paint state as a fresh program has it (Lighten) afterwards.
+class PaintCanvas : public CanvasFixture {
  protected:
-  void open(int depth, int width = 150, int height = 20) {
-    canvas_open(nullptr, width, height, "paint", depth, 0);
-  }
+  void open_depth(int depth) { open(150, 20, depth); }
   void TearDown() override {
-    while (viewport_depth() > 0) viewport_pop();
-    if (canvas.bytes_per_pixel) canvas_close(0);
+    CanvasFixture::TearDown();
     set_paint_mode(PAINT_LIGHTEN);
   }
-  uint8_t* pixel(int x, int y) {
-    return canvas.draw_plane + y * canvas.draw_pitch + x * canvas.bytes_per_pixel;
-  }
-  std::vector<uint8_t> plane() {
-    return std::vector<uint8_t>(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch);
-  }
-  void fill_plane(uint8_t value) {
+  static uint8_t* pixel(int x, int y) { return draw_pixel(x, y); }
+  static std::vector<uint8_t> plane() { return draw_bytes(); }
+  static void fill_plane(uint8_t value) {
     std::fill(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch, value);
   }
 };
