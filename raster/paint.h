@@ -25,7 +25,8 @@
 // Rows that still do not lie inside the draw plane are skipped, so no call
 // writes outside it. Glyphs are in the canvas's glyph layout: 1 byte per
 // pixel on 1-byte canvases, 3 otherwise (also while no canvas is open).
-// A depth change needs bind_blend_pixels to follow the new depth.
+// canvas_open, and canvas_resize when it changes the depth, rebind them all
+// through bind_blend_pixels.
 #pragma once
 
 #include <cstdint>
