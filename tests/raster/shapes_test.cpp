@@ -377,6 +377,42 @@ TEST_F(Shapes, ViewportWithOriginOutsideThePlane) {
   }
 }
 
+// Clipping a line moves its ends onto the clip edges in float arithmetic;
+// for these two the walk then truncates one pixel to the column left of
+// clip_left (canvas pixel 63 of the row above) or the row above clip_top
+// (canvas row -1, before the plane). Such pixels must be dropped.
+TEST_F(Shapes, LinesRoundedOutsideAViewportAreClipped) {
+  struct Case {
+    const char* name;
+    int viewport[4];
+    float line[4];
+  };
+  const Case cases[] = {
+      {"left_of_clip_left", {-38, -14, 43, 47}, {124, -88.0324173f, -51, 131.800995f}},
+      {"above_clip_top", {-33, -37, 36, 48}, {-23.1095657f, 77.6429596f, 156.486298f, -14.6253738f}},
+  };
+  for (int depth : DEPTHS) {
+    open(64, 48, depth);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "depth " << depth << " " << c.name);
+      canvas_clear(BACKGROUND);
+      viewport_push(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+      draw_line(c.line[0], c.line[1], c.line[2], c.line[3], INK);
+      viewport_pop();
+      int drawn = 0;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+          bool inside = x < c.viewport[2] && y < c.viewport[3];
+          if (*draw_pixel(x, y) != BACKGROUND) {
+            ++drawn;
+            EXPECT_TRUE(inside) << "pixel " << x << "," << y;
+          }
+        }
+      EXPECT_GT(drawn, 0);  // the line does cross the viewport
+    }
+  }
+}
+
 // Seeded random lines and circles inside viewports placed anywhere: every
 // pixel drawn lies inside the viewport's clip rectangle.
 TEST_F(Shapes, RandomShapesStayInsideTheClipRectangle) {
