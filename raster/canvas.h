@@ -74,9 +74,21 @@ extern RectFunc frame_rect;
 extern PutPixelFunc put_display_pixel;
 extern GetPixelFunc get_display_pixel;
 
+// Opens the canvas: planes of width x height at 1, 3 or 4 bytes per pixel
+// (a background plane too when has_background), the operations and glyph
+// blends bound for the depth, draw and display planes all zero. A width of
+// 0 keeps the size the canvas had. Refused, leaving the canvas closed: a
+// zero or negative size, another depth, a plane larger than an int can
+// index, or a canvas that is already open (close it first).
 void canvas_open(void* instance, int width, int height, const char* title, int bytes_per_pixel,
                  int has_background);
+// Frees the planes, unbinds the operations, forgets pushed viewports and,
+// for a 1-byte canvas, blanks the palette colours.
 void canvas_close(int code);
+// New planes (contents undefined until cleared) with the background plane
+// kept or not as before. A depth change rebinds the operations and glyph
+// blends, so that nothing steps through the new planes at the old pixel
+// size. A shape canvas_open would refuse leaves no planes and a zero size.
 void canvas_resize(int width, int height, int bytes_per_pixel);
 // Frees the planes and ends the process normally (status 0).
 void canvas_exit();
@@ -86,7 +98,11 @@ void canvas_free_planes();
 void canvas_bind_operations();
 void canvas_unbind_operations();
 
-// Plane operations. Only the low byte of a fill value is used.
+// Plane operations. Only the low byte of a fill value is used. Inside a
+// viewport they work from the moved plane pointers over height rows; any
+// part of that range outside the planes is skipped. Without a background
+// plane the background operations do nothing to it (and swapping does
+// nothing at all).
 void canvas_clear(int fill);
 void canvas_present();
 void canvas_present_and_clear(int fill);
@@ -99,7 +115,10 @@ void canvas_swap_background();
 void canvas_present_and_restore();
 
 // Sub-window with its own origin; up to 200 stored levels (deeper pushes are
-// only counted, and their pops restore nothing).
+// only counted, and their pops restore nothing). A sub-window whose corners
+// clamp to an empty area, or whose origin lies so far off that its
+// coordinates would pass the range of int, clips everything away until
+// popped. viewport_depth counts the pushes not yet popped.
 void viewport_push(int x0, int y0, int x1, int y1);
 void viewport_pop();
 int viewport_depth();
