@@ -194,7 +194,10 @@ TEST_F(Extras, DisplaySpriteOnIndexCanvases) {
 
 class SpriteFiles : public testing::Test {
  protected:
-  const char* path = "sprite_test.bin";
+  // One file per test: ctest runs tests side by side in one folder.
+  std::string file_name =
+      std::string("sprite_") + testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
+  const char* path = file_name.c_str();
   void write(const std::vector<uint8_t>& bytes) {
     std::FILE* file = std::fopen(path, "wb");
     ASSERT_NE(file, nullptr);
