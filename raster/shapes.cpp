@@ -92,11 +92,12 @@ bool clip_segment(float* x0, float* y0, float* x1, float* y1) {
 // endpoints on: a single pixel for a very short line, otherwise one pixel
 // per row (steep) or per column (shallow). columns_from_floor selects the
 // shallow walk of the colour canvases, whose columns start at floor(x0).
-// max_steps only stops a walk whose float counter no longer moves (a += 1
-// that rounds back to itself far from the origin); it is never reached on
-// a walk that ends by itself.
+// The float walks also count their steps: a walk that ends by itself takes
+// floor(end - start) + 1 of them, and the count stops one whose counter no
+// longer moves (+= 1 rounds back to itself beyond 2^24, which only an
+// absurdly placed viewport reaches).
 void walk_line(float x0, float y0, float x1, float y1, int colour, PutPixelFunc put,
-               bool columns_from_floor, long long max_steps) {
+               bool columns_from_floor) {
   float dx = x1 - x0;
   float dy = y1 - y0;
   if (dx * dx + dy * dy < 0.1f) {
@@ -111,7 +112,8 @@ void walk_line(float x0, float y0, float x1, float y1, int colour, PutPixelFunc 
   }
   if (dy >= dx) {
     float step = dx / dy;
-    for (long long n = 0; y0 <= y1 && n < max_steps; ++n) {
+    double max_steps = std::floor(static_cast<double>(y1) - y0) + 2;
+    for (double n = 0; y0 <= y1 && n < max_steps; ++n) {
       put(truncate_to_int(x0), truncate_to_int(y0), colour);
       x0 += step;
       y0 += 1;
@@ -128,7 +130,8 @@ void walk_line(float x0, float y0, float x1, float y1, int colour, PutPixelFunc 
     }
     return;
   }
-  for (long long n = 0; x0 <= x1 && n < max_steps; ++n) {
+  double max_steps = std::floor(static_cast<double>(x1) - x0) + 2;
+  for (double n = 0; x0 <= x1 && n < max_steps; ++n) {
     put(truncate_to_int(x0), truncate_to_int(y0), colour);
     x0 += 1;
     y0 += step;
@@ -213,8 +216,7 @@ void draw_line(float x0, float y0, float x1, float y1, int colour) {
   // viewport's clip_left or clip_top above 0 truncation then reaches the
   // column or row before it, which may lie outside the plane.
   if (!put_pixel || !clip_segment(&x0, &y0, &x1, &y1)) return;
-  long long steps = static_cast<long long>(canvas.width) + canvas.height + 2;
-  walk_line(x0, y0, x1, y1, colour, put_pixel, canvas.bytes_per_pixel != 1, steps);
+  walk_line(x0, y0, x1, y1, colour, put_pixel, canvas.bytes_per_pixel != 1);
 }
 
 void draw_display_line(float x0, float y0, float x1, float y1, int colour) {
@@ -222,8 +224,7 @@ void draw_display_line(float x0, float y0, float x1, float y1, int colour) {
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
   float reach = std::max(std::max(std::fabs(x0), std::fabs(y0)), std::max(std::fabs(x1), std::fabs(y1)));
   if (reach > DISPLAY_LINE_REACH && !clip_segment(&x0, &y0, &x1, &y1)) return;
-  long long steps = static_cast<long long>(2 * DISPLAY_LINE_REACH) + canvas.width + canvas.height + 2;
-  walk_line(x0, y0, x1, y1, colour & 0xFF, put_display_pixel, false, steps);
+  walk_line(x0, y0, x1, y1, colour & 0xFF, put_display_pixel, false);
 }
 
 void draw_span(int x0, int x1, int y, int colour) {
