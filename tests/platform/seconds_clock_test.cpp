@@ -116,9 +116,13 @@ TEST(LinuxTiming, ClocksShareTheBootZeroAndAdvanceWithSleep) {
   EXPECT_GE(slept, 0.099L);
   EXPECT_LT(slept, 5.0L);
   EXPECT_GE(uint32_t(ticks_after - ticks_before), 99u);
-  // The tick count is the counter in milliseconds, truncated to 32 bits.
-  uint64_t counter_ms = uint64_t(seconds_clock_combine(after) / 1e6L);
-  EXPECT_LE(uint32_t(uint32_t(counter_ms) - ticks_after), 1u);
+  // The tick count is the counter in milliseconds, truncated to 32 bits: a
+  // tick count read between two counter reads lies between their values.
+  PlatformCount later{};
+  ASSERT_EQ(platform_counter(&later), 1);
+  uint32_t after_ms = uint32_t(uint64_t(seconds_clock_combine(after) / 1e6L));
+  uint32_t later_ms = uint32_t(uint64_t(seconds_clock_combine(later) / 1e6L));
+  EXPECT_LE(uint32_t(ticks_after - after_ms), uint32_t(later_ms - after_ms));
 
   double wall = platform_wall_seconds();
   EXPECT_GT(wall, 1.6e9);  // after 2020
