@@ -1,4 +1,4 @@
-#include "prefs/replace_file.h"
+#include "popup/platform/replace_file.h"
 
 #include <cerrno>
 #include <cstdlib>

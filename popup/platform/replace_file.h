@@ -6,8 +6,8 @@
 // old file or the new one. These helpers check beforehand that the target
 // may be replaced at all, resolve a symbolic link to the file it names, push
 // the temporary file to the disk, give it the target's permissions and make
-// the move. POSIX and Windows branches; nothing else in prefs/ calls the
-// operating system.
+// the move. POSIX and Windows branches; the preferences writer reaches the
+// operating system only through these.
 #pragma once
 
 #include <cstdio>
