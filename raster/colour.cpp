@@ -146,12 +146,15 @@ void build_brightness_palette(float gamma, int invert) {
   float red[256], green[256], blue[256];
   reference_palette(red, green, blue);
   if (invert) {
-    // Moves the mean brightness m to about 1 - m, keeping the hue.
+    // Moves the mean brightness m to about 1 - m, keeping the hue. The shift
+    // is worked in double: in float, a component the shift should cancel
+    // (0.2 in a colour of mean 0.6) keeps a residue that a gamma of 3 or
+    // more lifts to a visible byte.
     for (int i = 0; i < 256; i++) {
-      const float shift = 2.0f * (0.5f - (red[i] + green[i] + blue[i]) / 3.0f);
-      red[i] = clamp_unit(red[i] + shift);
-      green[i] = clamp_unit(green[i] + shift);
-      blue[i] = clamp_unit(blue[i] + shift);
+      const double shift = 2.0 * (0.5 - (red[i] + green[i] + blue[i]) / 3.0);
+      red[i] = clamp_unit(float(red[i] + shift));
+      green[i] = clamp_unit(float(green[i] + shift));
+      blue[i] = clamp_unit(float(blue[i] + shift));
     }
   }
   store_palette(red, green, blue, gamma);

@@ -136,6 +136,8 @@ TEST_F(PaletteTest, HuePaletteEntries) {
       {"ring 0 magenta", 36, 255, 0, 255},
       {"ring 0 folded t", 38, 255, 0, 127},
       {"ring 0 red", 40, 255, 0, 0},
+      {"ring 0 sector 3", 46, 127, 255, 0},
+      {"ring 0 sector 4", 50, 0, 255, 127},
       {"pastel ring floor", 56, 127, 127, 255},
       {"pastel ring mid", 58, 191, 127, 255},
       {"quarter ring", 80, 0, 0, 63},
@@ -180,6 +182,16 @@ TEST_F(PaletteTest, BrightnessPaletteEntries) {
       {"mid grey stays", 7, 127, 127, 127},
   };
   expect_entries(inverted, sizeof inverted / sizeof inverted[0]);
+
+  // Entry 194 is (0.8, 0.2, 0.8): its mean 0.6 shifts each component down by
+  // 0.2, so green comes to 0.0. Worked in double, as the shift is written,
+  // the rounding residue stays too small for gamma 3 to lift it to byte 1.
+  build_brightness_palette(3.0f, 1);
+  const ByteEntry inverted_gamma[] = {
+      {"shift cancels a component", 194, 215, 0, 215},
+      {"red cancelled, green and blue kept apart", 239, 0, 188, 237},
+  };
+  expect_entries(inverted_gamma, sizeof inverted_gamma / sizeof inverted_gamma[0]);
 }
 
 }  // namespace
