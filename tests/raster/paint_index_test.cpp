@@ -121,4 +121,67 @@ TEST_F(PaintIndex, BlendPixelsOverIndex255ReadTheWhiteRow) {
   EXPECT_EQ(*pixel(4, 0), RED);
 }
 
+
+// Tables with no symmetry, so that every look-up shows which operand is the
+// column (a) and which the row (b) of [a + 255 * b]:
+//   multiply [a + 255 b] = (a + 3 b) mod 255
+//   screen   [a + 255 b] = (5 a + b) mod 255
+//   complement [a]       = 254 - a
+class PaintIndexTableOrder : public PaintCanvas {
+ protected:
+  void SetUp() override {
+    open_depth(1);
+    for (int b = 0; b < 255; b++) {
+      for (int a = 0; a < 255; a++) {
+        multiply_table[a + 255 * b] = uint8_t((a + 3 * b) % 255);
+        screen_table[a + 255 * b] = uint8_t((5 * a + b) % 255);
+      }
+      complement_table[b] = uint8_t(254 - b);
+    }
+  }
+  static void TearDownTestSuite() {
+    std::memset(multiply_table, 0, sizeof multiply_table);
+    std::memset(screen_table, 0, sizeof screen_table);
+    std::memset(complement_table, 0, sizeof complement_table);
+  }
+};
+
+// Worked by hand from the tables above. For d = 10, c = 20, g = 30:
+//   tint     multiply[g + 255 c] = 30 + 60 = 90
+//   darken   t = screen[complement[g] + 255 c] = (5 * 224 + 20) mod 255 = 120,
+//            multiply[t + 255 d] = 120 + 30 = 150
+//   lighten  m = 90, screen[m + 255 d] = (450 + 10) mod 255 = 205
+//   solid    f = multiply[complement[g] + 255 d] = 224 + 30 = 254,
+//            screen[m + 255 f] = (450 + 254) mod 255 = 194
+//   multiply_pixel multiply[c + 255 d] = 50, screen_pixel screen[c + 255 d] = 110
+TEST_F(PaintIndexTableOrder, EachLookUpTakesItsOperandsInOrder) {
+  struct {
+    const char* name;
+    int d, c, g;
+    int expected[5];  // by mode: tint, darken, lighten, solid
+    int multiplied, screened;
+  } cases[] = {
+      {"d10_c20_g30", 10, 20, 30, {0, 90, 150, 205, 194}, 50, 110},
+      // comp[200] = 54; darken t = (270 + 7) mod 255 = 22, 22 + 300 - 255;
+      // lighten (1105 + 100) mod 255; solid f = 54 + 300 - 255 = 99,
+      // (1105 + 99) mod 255.
+      {"d100_c7_g200", 100, 7, 200, {0, 221, 67, 185, 184}, 52, 135},
+  };
+  for (const auto& e : cases) {
+    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+      set_paint_mode(mode);
+      fill_plane(0x77);
+      *pixel(3, 2) = uint8_t(e.d);
+      paint_glyph(3, 2, flat_index_glyph(1, 1, e.g).data(), e.c);
+      EXPECT_EQ(*pixel(3, 2), e.expected[mode]) << mode_name(mode) << " " << e.name;
+    }
+    *pixel(5, 2) = uint8_t(e.d);
+    *pixel(6, 2) = uint8_t(e.d);
+    multiply_pixel(5, 2, e.c);
+    screen_pixel(6, 2, e.c);
+    EXPECT_EQ(*pixel(5, 2), e.multiplied) << e.name;
+    EXPECT_EQ(*pixel(6, 2), e.screened) << e.name;
+  }
+}
+
 }  // namespace

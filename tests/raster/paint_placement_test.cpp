@@ -78,6 +78,50 @@ TEST_F(PaintPlacement, PositionsLeftAndAboveWrapOnce) {
   }
 }
 
+// Under a viewport whose origin lies at (-10, -5) the clip rectangle starts
+// at (10, 5) and ends at (160, 25). A position left of clip_left (or above
+// clip_top) wraps by width - clip_left (height - clip_top) in most painters;
+// tint, and solid on 1-byte canvases, wrap only below 0, by width (height).
+//   (-3, 7):  clip wrap (147, 7), canvas (137, 2); zero wrap (157, 7), canvas (147, 2)
+//   (20, -1): clip wrap (20, 19), canvas (10, 14); zero wrap (20, 24), canvas (10, 19)
+TEST_F(PaintPlacement, WrapAtTheClipRectangleOrAtZero) {
+  const std::vector<int> at_clip = {2 * 150 + 137, 14 * 150 + 10};
+  const std::vector<int> at_zero = {2 * 150 + 147, 19 * 150 + 10};
+  for (int depth : {1, 3, 4}) {
+    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+      const bool wraps_at_zero = mode == PAINT_TINT || (mode == PAINT_SOLID && depth == 1);
+      open_depth(depth);
+      set_paint_mode(mode);
+      viewport_push(-10, -5, 150, 20);
+      ASSERT_EQ(canvas.clip_left, 10);
+      ASSERT_EQ(canvas.clip_top, 5);
+      paint_glyph(-3, 7, solid_glyph(1, 1).data(), full_colour());
+      paint_glyph(20, -1, solid_glyph(1, 1).data(), full_colour());
+      viewport_pop();
+      EXPECT_EQ(painted_pixels(), wraps_at_zero ? at_zero : at_clip) << depth << " " << mode_name(mode);
+      canvas_close(0);
+    }
+  }
+}
+
+// The per-pixel blends clip at clip_left and clip_top, not at 0.
+TEST_F(PaintPlacement, ClippedBlendPixelsStartAtTheClipRectangle) {
+  for (int depth : {1, 3, 4}) {
+    open_depth(depth);
+    viewport_push(-10, -5, 150, 20);
+    clipped_multiply_pixel(9, 5, 0);
+    clipped_screen_pixel(10, 4, full_colour());
+    viewport_pop();
+    EXPECT_TRUE(painted_pixels().empty()) << depth;
+    viewport_push(-10, -5, 150, 20);
+    clipped_multiply_pixel(10, 5, 0);
+    clipped_screen_pixel(159, 24, full_colour());
+    viewport_pop();
+    EXPECT_EQ(painted_pixels(), std::vector<int>({0, 19 * 150 + 149})) << depth;
+    canvas_close(0);
+  }
+}
+
 // A glyph flush with the bottom right corner lies inside the canvas, and the
 // text drawer hands it to the painter: its last row, which starts exactly at
 // the guard's limit, stays in place.
