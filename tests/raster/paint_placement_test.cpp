@@ -148,11 +148,18 @@ TEST_F(PaintPlacement, RowGuardMovesRowsUp) {
     int depth, mode;
     std::vector<int> expected;
   } cases[] = {
+      {3, PAINT_TINT, both_rows_moved},
+      {3, PAINT_DARKEN, both_rows_moved},
       {3, PAINT_LIGHTEN, both_rows_moved},
+      {3, PAINT_SOLID, both_rows_moved},
+      {4, PAINT_TINT, both_rows_moved},
       {4, PAINT_DARKEN, both_rows_moved},
+      {4, PAINT_LIGHTEN, both_rows_moved},
+      {4, PAINT_SOLID, both_rows_moved},
       {1, PAINT_TINT, both_rows_moved},
       // The other 1-byte painters guard only after the first row, which would
       // end 4 bytes past the plane: it is skipped, and the second row moves up.
+      {1, PAINT_DARKEN, pixel_run(150 + 147, 7)},
       {1, PAINT_LIGHTEN, pixel_run(150 + 147, 7)},
       {1, PAINT_SOLID, pixel_run(150 + 147, 7)},
   };
