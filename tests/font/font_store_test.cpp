@@ -1,10 +1,12 @@
 // The font store: reading and writing the font file, the current font, the
 // releases and the look-ups.
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
 #include "font_fixture.h"
+#include "core/helpers.h"
 #include "raster/colour.h"
 
 namespace {
@@ -276,6 +278,47 @@ TEST_F(FontStore, ReleasingTheCurrentFont) {
   EXPECT_EQ(font_list.count, 1u);
 }
 
+TEST_F(FontStore, SettingTheCurrentFontAgainChangesNothing) {
+  std::vector<uint8_t> file;
+  add_record(&file, 3, 4, std::vector<uint8_t>(12, 15));
+  Font* a = parse(file, "a");
+  Font* b = font_build_blank("b");
+  ASSERT_EQ(current_font, a);
+  // A style asked for since, and metrics the font no longer has: kept.
+  last_style_request.width = 2.0f;
+  a->max_height = 9;
+  font_set_current(a);
+  EXPECT_EQ(last_style_request.width, 2.0f);
+  EXPECT_EQ(current_max_height, 4);
+
+  font_set_current(b);
+  EXPECT_TRUE(font_style_equal(last_style_request, b->style));
+  EXPECT_EQ(current_max_width, 1);
+  EXPECT_EQ(current_max_height, 1);
+  EXPECT_EQ(current_cell_width, 2);
+  font_set_current(a);
+  EXPECT_TRUE(font_style_equal(last_style_request, a->style));
+  EXPECT_EQ(current_max_width, 3);
+  EXPECT_EQ(current_max_height, 9);
+}
+
+TEST_F(FontStore, ReleasedCurrentFontIsReplacedByARandomIndexIntoWhatRemains) {
+  // The choice is random_index over the fonts left after the removal; with
+  // the generator seeded the same way the test can make the same draw.
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    font_engine_fresh_run();
+    Font* fonts[5];
+    for (int i = 0; i < 5; i++) fonts[i] = font_build_blank(std::string(1, char('a' + i)).c_str());
+    font_set_current(fonts[1]);
+    std::srand(seed);
+    int drawn = random_index(4);
+    std::srand(seed);
+    font_free(fonts[1]);
+    ASSERT_EQ(font_list.count, 4u);
+    EXPECT_EQ(current_font, font_list_items[drawn]) << "seed " << seed;
+  }
+}
+
 TEST_F(FontStore, BlankReleasesEverySameNamedFont) {
   // Same-named fonts at the first, middle and last positions.
   std::vector<uint8_t> file;
@@ -306,6 +349,31 @@ TEST_F(FontStore, FamilyReleaseWhateverTheListOrder) {
   ASSERT_EQ(font_list.count, 2u);
   EXPECT_TRUE(listed(base2) && listed(fonts[4]));
   EXPECT_TRUE(current_font == base2 || current_font == fonts[4]);
+}
+
+TEST_F(FontStore, MetricsAreTheLargestOverAllGlyphs) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    int max_width, max_height, cell_width;
+  };
+  std::vector<uint8_t> empty, late;
+  for (int i = 0; i < 512; i++) add_record(&empty, 0, 0, {});
+  // Widest and tallest are different glyphs near the end; glyph 67 is 2 wide.
+  for (int i = 0; i < 300; i++) add_record(&late, i == 67 ? 2 : 1, 1, std::vector<uint8_t>(i == 67 ? 2 : 1, 15));
+  add_record(&late, 7, 1, std::vector<uint8_t>(7, 15));
+  for (int i = 301; i < 511; i++) add_record(&late, 1, 1, {15});
+  add_record(&late, 1, 9, std::vector<uint8_t>(9, 15));
+  const Case cases[] = {
+      {"all glyphs empty", empty, 0, 0, 1},
+      {"widest and tallest late in the font", late, 7, 9, 3},
+  };
+  for (const Case& c : cases) {
+    Font* font = parse(c.file, c.name);
+    EXPECT_EQ(font->max_width, c.max_width) << c.name;
+    EXPECT_EQ(font->max_height, c.max_height) << c.name;
+    EXPECT_EQ(font->cell_width, c.cell_width) << c.name;
+  }
 }
 
 TEST_F(FontStore, CellWidthWrapsForAWideGlyph67) {

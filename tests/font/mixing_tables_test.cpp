@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "font_fixture.h"
+#include "raster/colour.h"
 
 namespace {
 
@@ -68,6 +70,80 @@ TEST_F(MixingTables, NearestColourSearch) {
       {"not a number stays inside the palette", NAN, NAN, NAN, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(palette_nearest(c.red, c.green, c.blue), c.expected) << c.name;
+}
+
+TEST_F(MixingTables, DistanceIsRoundedToSinglePrecisionBeforeComparing) {
+  open_canvas(1);
+  // Every candidate white except 2 (black) and 3 (red 1/256): near
+  // (1/512, 0.5, 0.5) those two are the nearest, cube point included.
+  for (int e = 0; e < 256; e++) set_palette_entry(uint8_t(e), 255, 255, 255);
+  set_palette_entry(2, 0, 0, 0);
+  set_palette_entry(3, 1, 0, 0);
+  const float half_way = 1.0f / 512;
+  struct Case {
+    const char* name;
+    float red;
+    int expected;
+  };
+  const Case cases[] = {
+      // In double, 3 is nearer by 2^-40 out of 0.5, which single precision
+      // cannot hold: a tie, so the lower index.
+      {"a hair nearer 3 ties and goes to 2", std::nextafter(half_way, 1.0f), 2},
+      {"exactly half way goes to 2", half_way, 2},
+      {"clearly nearer 3", 0.003f, 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(palette_nearest(c.red, 0.5f, 0.5f), c.expected) << c.name;
+}
+
+// The nearest-colour search as written down: double sums rounded to single
+// precision, strict comparisons, the cube through its nearest point.
+int reference_nearest(const float palette[256][3], const float colour[3]) {
+  auto distance = [&](int e) {
+    double sum = 0;
+    for (int k = 0; k < 3; k++) sum += (double(colour[k]) - palette[e][k]) * (double(colour[k]) - palette[e][k]);
+    return float(sum);
+  };
+  float best = 1e6f;
+  int index = 0;
+  for (int e = 0; e < 40; e++) {
+    if (distance(e) < best) {
+      best = distance(e);
+      index = e;
+    }
+  }
+  int steps[3];
+  for (int k = 0; k < 3; k++) steps[k] = int(std::floor(5.0 * colour[k] + 0.5));
+  int cube = 40 + steps[0] + 6 * steps[1] + 36 * steps[2];
+  return distance(cube) < best ? cube : index;
+}
+
+TEST_F(MixingTables, BuiltTablesMatchThePlainSearchOnAScrambledPalette) {
+  // Random palette bytes, so that a swapped component, a transposed index or
+  // a table read from fixed colours instead of the canvas palette shows.
+  open_canvas(1);
+  std::mt19937 random(5301);
+  for (int e = 0; e < 256; e++) set_palette_entry(uint8_t(e), uint8_t(random()), uint8_t(random()), uint8_t(random()));
+  float palette[256][3];
+  for (int e = 0; e < 256; e++) {
+    palette[e][0] = canvas.palette[e].red / 256.0f;
+    palette[e][1] = canvas.palette[e].green / 256.0f;
+    palette[e][2] = canvas.palette[e].blue / 256.0f;
+  }
+  mixing_tables_prepare();
+  for (int a = 0; a < MIX_TABLE_ROW; a++) {
+    float complement[3];
+    for (int k = 0; k < 3; k++) complement[k] = 1.0f - palette[a][k];
+    ASSERT_EQ(complement_table[a], reference_nearest(palette, complement)) << a;
+    for (int b = 0; b < MIX_TABLE_ROW; b++) {
+      float product[3], screen[3];
+      for (int k = 0; k < 3; k++) {
+        product[k] = palette[a][k] * palette[b][k];
+        screen[k] = 1.0f - (1.0f - palette[a][k]) * (1.0f - palette[b][k]);
+      }
+      ASSERT_EQ(multiply_at(a, b), reference_nearest(palette, product)) << a << ", " << b;
+      ASSERT_EQ(screen_at(a, b), reference_nearest(palette, screen)) << a << ", " << b;
+    }
+  }
 }
 
 TEST_F(MixingTables, BuildIsSymmetricAndCachedInTheTwoTriangleLayout) {
