@@ -22,6 +22,9 @@ uint64_t seconds_to_filetime(double seconds) {
 }
 
 int seconds_to_systemtime(double seconds, CalendarTime* out) {
+  // A time before 1601 has a negative file time, which no calendar holds;
+  // the saturated 0 would pass for 1601-01-01 instead.
+  if (!((seconds + 11644473600.0) * 10000000.0 >= 0.0)) return 0;
   return platform_filetime_to_calendar(seconds_to_filetime(seconds), out);
 }
 

@@ -10,7 +10,8 @@
 // four-digit year, the month's abbreviation in the user's locale (from the
 // platform calendar layer), the two-digit day and a 24-hour clock. An explicit
 // time is shown in UTC, "now" in local time. A time the calendar cannot hold
-// (a file time with the top bit set, a year past 30827) gives empty parts.
+// (before 1601, a file time with the top bit set, a year past 30827) gives
+// empty parts.
 //
 // log_error appends "<stamp of now> <text>" as one line to graphics_error.log
 // in the working directory; fatal_error logs, frees the canvas planes, shows a

@@ -112,6 +112,9 @@ TEST(DateStamp, SecondsToCalendarInUtc) {
   }
   CalendarTime t{};
   EXPECT_EQ(seconds_to_systemtime(910670515200.5, &t), 0) << "year 30828";
+  // Before 1601 the file time is negative: the calendar cannot hold it.
+  EXPECT_EQ(seconds_to_systemtime(-11644473601.0, &t), 0) << "a second before 1601";
+  EXPECT_EQ(seconds_to_systemtime(-1e50, &t), 0) << "far past";
   EXPECT_EQ(seconds_to_systemtime(std::numeric_limits<double>::quiet_NaN(), &t), 0);
   EXPECT_EQ(seconds_to_systemtime(1e20, &t), 0);
 }
@@ -132,6 +135,8 @@ TEST(DateStamp, FormatsInCLocale) {
       {"time part, not rounded", format_time(3661.9, part), "01:01:01"},
       {"five-digit year", format_date_time(910670515199.5, stamp), "30827-Dec-31 23:59:59"},
       {"past the calendar", format_date_time(910670515200.5, stamp), ""},
+      {"before the calendar", format_date_time(-11644473601.0, stamp), ""},
+      {"date part before the calendar", format_date(-1e50, part), ""},
       {"filetime with top bit", format_filetime(1ull << 63, stamp), ""},
       {"date part past the calendar", format_date(1e20, part), ""},
       {"time part past the calendar", format_time(1e20, part), ""},
