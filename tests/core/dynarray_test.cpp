@@ -114,6 +114,30 @@ TEST(DynArray, GrowthFromAFullArray) {
   }
 }
 
+// Above 2^24 single precision can no longer hold every count, which shows
+// where the resize rules round: count + 1 before growing, count and capacity
+// before the shrink test, but not the count that sizes the shrunk block.
+// Elements of size 0 make such counts cheap.
+TEST(DynArray, ResizeRoundsHugeCountsToSinglePrecision) {
+  DynArray full = dynarray_create(0);
+  full.capacity = full.count = 16777218;
+  full.fill_percent = 50.0f;
+  dynarray_append_slot(&full);
+  // 16777219 rounds to 16777220; / 0.75 = 22369626.67 (unrounded: 22369625.33).
+  EXPECT_EQ(full.capacity, 22369626u);
+  dynarray_free(full);
+
+  DynArray sparse = dynarray_create(0);
+  sparse.capacity = 27962028;
+  sparse.count = 16777218;
+  dynarray_remove_at(&sparse, 0);
+  // 16777217 rounds to 16777216, and 16777216 / 27962028 < 0.6 (unrounded it
+  // is just above); the new block is trunc(16777217 / 0.8) = 20971521.
+  EXPECT_EQ(sparse.count, 16777217u);
+  EXPECT_EQ(sparse.capacity, 20971521u);
+  dynarray_free(sparse);
+}
+
 TEST(DynArray, AppendFillsWithoutGrowingUntilFull) {
   DynArray array = dynarray_create(sizeof(int));
   std::vector<uint32_t> capacities;

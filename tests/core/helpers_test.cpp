@@ -67,6 +67,23 @@ TEST(Helpers, RandomRealStaysBelowItsBoundAndUsesThirtyBits) {
   EXPECT_EQ(random_real(0.0), 0.0);
 }
 
+// The fraction is 30 bits: the second draw gives the high 15, the first the
+// low 15; random_index(n) is the floor of that fraction times n.
+TEST(Helpers, RandomRealPutsTheFirstDrawInTheLowBits) {
+  for (unsigned seed : {1u, 77u, 2026u}) {
+    SCOPED_TRACE(seed);
+    srand(seed);
+    long first = rand() & 0x7FFF;
+    long second = rand() & 0x7FFF;
+    srand(seed);
+    long bits = static_cast<long>(std::ldexp(random_real(1.0), 30));
+    EXPECT_EQ(bits >> 15, second);
+    EXPECT_EQ(bits & 0x7FFF, first);
+    srand(seed);
+    EXPECT_EQ(random_index(1000), (bits * 1000) >> 30);
+  }
+}
+
 TEST(Helpers, RandomIndexCoversItsRange) {
   int hits[7] = {};
   for (int i = 0; i < 7000; i++) {
