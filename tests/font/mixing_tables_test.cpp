@@ -264,17 +264,17 @@ TEST_F(MixingTables, ProgressLineIsPacedByTheTickCount) {
   EXPECT_EQ(tick_reads, 1 + 255 + 127);
 
   // The display keeps the last update (row 253): grey 42 across, 45 for the
-  // part done, 100 * 253^2 / 255^2 = 98.4, on the middle row only.
+  // part done, 100 * 253^2 / 255^2 = 98.4, on the middle row only. The line
+  // steps x from 0 while x <= 98.4, so column 98 is done (a divisor of 256^2
+  // would end at 97.7) and only column 99 stays grey.
   const int h = 10;
   for (int y = 0; y < canvas.height; y++) {
     for (int x = 0; x < canvas.width; x++) {
       int value = canvas.display_plane[y * canvas.display_pitch + x];
       if (y != h) {
         ASSERT_EQ(value, 0) << x << ", " << y;
-      } else if (x <= 97) {
-        ASSERT_EQ(value, 45) << x;
-      } else if (x == 99) {
-        ASSERT_EQ(value, 42) << x;
+      } else {
+        ASSERT_EQ(value, x <= 98 ? 45 : 42) << x;
       }
     }
   }
