@@ -395,6 +395,7 @@ TEST_F(FontStore, FamilyLookupIgnoresCaseAndStyleSuffix) {
   const Case cases[] = {
       {"serif:width=2", 1}, {"Serif", 1}, {"SERIF:", 1}, {"seri", 0},     {"serifs:width=2", 0},
       {":serif", 0},        {"", 0},      {"sans", 0},   {"serif\xc9", 0},
+      {"serif:width=2:skew=1", 1},  // cut at the first colon, not the last
   };
   for (const Case& c : cases) EXPECT_EQ(font_exists(c.text), c.expected) << '"' << c.text << '"';
 
