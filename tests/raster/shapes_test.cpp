@@ -81,6 +81,15 @@ TEST_F(Shapes, Lines) {
        "....#....."
        "....#....."
        ".........."},
+      // dx + dy < 0 exchanges the ends before the branch is chosen: walked
+      // as given this would take the steep branch and set three pixels.
+      {"shallow_right_to_left", [] { draw_line(9, 1, 1, 3, INK); },
+       ".........."
+       "......####"
+       "..####...."
+       ".#........"
+       ".........."
+       ".........."},
       {"single_point", [] { draw_line(3.2f, 4.7f, 3.2f, 4.7f, INK); },
        ".........."
        ".........."
@@ -284,6 +293,15 @@ TEST_F(Shapes, Triangles) {
        ".########."
        ".####....."
        ".........."},
+      // Rows start at 0, the edges still measured from the vertex above;
+      // the left edge's -16 / 9 truncates toward zero to -1.
+      {"top_vertex_above_canvas", [] { fill_triangle(4, -4, 9, 5, 0, 5, INK); },
+       "...###...."
+       "..####...."
+       "..#####..."
+       ".######..."
+       ".#######.."
+       ".........."},
       {"one_row", [] { fill_triangle(1, 2, 5, 2, 8, 2, INK); }, EMPTY},
       {"all_above", [] { fill_triangle(1, -9, 5, -5, 8, -1, INK); }, EMPTY},
       {"extreme_vertices", [] { fill_triangle(INT_MIN, 0, INT_MAX, 0, 0, INT_MAX, INK); },
@@ -319,6 +337,24 @@ TEST_F(Shapes, Circles) {
        "##########"
        ".........."
        ".........."},
+      // h runs while h < min(r / sqrt 2 + 1, r). Here the bound is r = 2.5,
+      // so h = 2 still runs (it alone sets (0, 0), (4, 0) and (4, 4));
+      // trunc(-0.5 + 0.5) puts (2, 0) on the top row.
+      {"outline_stops_below_the_radius", [] { draw_circle(2, 1.5f, 2.5f, INK); },
+       "#####....."
+       "#...#....."
+       "#....#...."
+       "#...#....."
+       ".####....."
+       ".........."},
+      // Here r / sqrt 2 + 1 = 4.89 stops it after h = 4; h = 5 would add (8, 0).
+      {"outline_stops_below_r_over_root_2_plus_1", [] { draw_circle(2.5f, 2.5f, 5.5f, INK); },
+       ".......#.."
+       "........#."
+       "........#."
+       "........#."
+       "........#."
+       "........#."},
       {"outline_radius_0", [] { draw_circle(4, 3, 0, INK); }, EMPTY},
       {"outline_negative_radius", [] { draw_circle(4, 3, -3, INK); }, EMPTY},
       {"outline_huge_radius", [] { draw_circle(4, 3, 1e30f, INK); }, EMPTY},
