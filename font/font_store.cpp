@@ -92,6 +92,7 @@ void font_store_init() {
 static Font* font_new(const char* name) {
   Font* font = static_cast<Font*>(std::calloc(1, sizeof(Font)));
   string_duplicate(&font->name, name ? name : "");
+  font->pixel_bytes = uint8_t(glyph_pixel_bytes());
   return font;
 }
 
@@ -249,7 +250,7 @@ int font_save(const char* path, const char* name) {
   if (!font) return 0;
   FILE* file = std::fopen(path, "wb");
   if (!file) return 0;
-  int one_byte = glyph_pixel_bytes() == 1;
+  int one_byte = font->pixel_bytes == 1;
   uint8_t row[255];
   for (int g = 0; g < FONT_GLYPH_COUNT; g++) {
     const Glyph* glyph = font->glyphs[g];
@@ -297,7 +298,8 @@ size_t font_store_size() {
     const Font* font = font_list_items[i];
     size += sizeof(Font) + std::strlen(font->name);
     for (int g = 0; g < FONT_GLYPH_COUNT; g++)
-      size += glyph_block_size(glyph_width(font->glyphs[g]), glyph_height(font->glyphs[g]));
+      size += GLYPH_HEADER_BYTES +
+              size_t(glyph_width(font->glyphs[g])) * size_t(glyph_height(font->glyphs[g])) * font->pixel_bytes;
   }
   return size;
 }

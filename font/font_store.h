@@ -88,6 +88,11 @@ struct Font {
   uint8_t cell_width;  // width of glyph 67 plus one, modulo 256
   char* name;          // owned heap string
   FontStyle style;
+  // Bytes per pixel of this font's glyphs (1 or 3), fixed when the font is
+  // made. The canvas depth may change after a font was loaded; whatever walks
+  // the glyph blocks of a font uses this, not the depth in force, so a block
+  // is never read past its end.
+  uint8_t pixel_bytes;
 };
 
 // { none, 1.0, 1.0, 0.0, 0.0, 0, 0 }

@@ -164,6 +164,36 @@ TEST_F(FontStore, OneByteStoreKeepsFileBytes) {
   EXPECT_EQ(file_bytes("indexed.dat"), expected);
 }
 
+// Glyph blocks keep the pixel size they were made with when the canvas is
+// reopened at another depth: saving and measuring walk each block within its
+// own length (the sanitizer build catches a read past a block).
+TEST_F(FontStore, FontsOutliveADepthChange) {
+  struct Case {
+    const char* name;
+    int load_depth;
+    int later_depth;
+  } cases[] = {{"indexed font on a 24-bit canvas", 1, 3},
+               {"24-bit font on an indexed canvas", 3, 1},
+               {"indexed font on a 32-bit canvas", 1, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    font_engine_fresh_run();
+    open_canvas(c.load_depth);
+    std::vector<uint8_t> file;
+    add_record(&file, 3, 2, {41, 76, 255, 15, 0, 46});
+    add_record(&file, 0, 0, {});
+    parse(file, "moving");
+    ASSERT_EQ(font_save("before.dat", "moving"), 1);
+    size_t size_before = font_store_size();
+
+    canvas_close(0);
+    open_canvas(c.later_depth);
+    ASSERT_EQ(font_save("after.dat", "moving"), 1);
+    EXPECT_EQ(file_bytes("after.dat"), file_bytes("before.dat"));
+    EXPECT_EQ(font_store_size(), size_before);
+  }
+}
+
 TEST_F(FontStore, SaveAndReloadOnTheColourCube) {
   // Every cube entry the file can hold (40-254), the transparent byte, and the
   // two whites whose colour is cube entry 255.
