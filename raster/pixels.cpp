@@ -92,7 +92,7 @@ void sprite_walk_start(SpriteWalk* walk, int x, int y, int w, int pitch, int str
 }
 
 ptrdiff_t sprite_walk_row(SpriteWalk* walk, int* first, int* end) {
-  if (walk->pos >= walk->limit) walk->pos -= walk->wrap;
+  if (walk->pos > walk->limit) walk->pos -= walk->wrap;
   ptrdiff_t start = walk->pos;
   walk->pos += walk->pitch;
   // Pixel i occupies [start + i * stride, start + (i + 1) * stride); keep the

@@ -54,13 +54,15 @@ int clip_frame_rect(long long x, long long y, long long w, long long h, PixelAre
 int clip_sprite(int x, int y, int w, int h, int* col0, int* col1, int* row0, int* row1);
 
 // The unclipped sprite placement: a negative position counts back once from
-// the right or bottom edge, and a row that would start at or beyond the byte
-// position of pixel (width - w, height - 1) moves up by height - 1 rows.
+// the right or bottom edge, and a row that would start beyond the byte
+// position of pixel (width - w, height - 1) moves up by height - 1 rows. A row
+// starting exactly there is the last row of a sprite flush with the bottom
+// right corner: it fits, and stays (as in the glyph painters).
 // Rows may run past the right edge onto the next plane row; any pixel that
 // would fall outside the plane's allocation is skipped (first and end).
 struct SpriteWalk {
   ptrdiff_t pos;    // byte offset of the next row's start, relative to the plane pointer
-  ptrdiff_t limit;  // a row starting at or beyond this moves up
+  ptrdiff_t limit;  // a row starting beyond this moves up
   ptrdiff_t wrap;   // (height - 1) * pitch
   PlaneExtent extent;
   int pitch;

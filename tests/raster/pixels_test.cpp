@@ -392,9 +392,9 @@ struct SpriteCase {
 };
 
 // draw_sprite does not clip: negative positions count back from the far
-// edge, rows run on past the right edge, and rows at the bottom right move
-// up by height - 1 rows. Sprites far off the plane or larger than it draw
-// only what lies inside the plane.
+// edge, rows run on past the right edge, and rows starting past the bottom
+// right position move up by height - 1 rows. Sprites far off the plane or
+// larger than it draw only what lies inside the plane.
 const SpriteCase unclipped_cases[] = {
     {"negative_x_counts_from_right", -2, 0, 3, 1,
      "......##"
@@ -417,9 +417,16 @@ const SpriteCase unclipped_cases[] = {
      "........"
      "........"
      "##......"},
-    {"last_row_far_right_moves_up", 6, 5, 2, 1,
-     "......##"
+    {"flush_bottom_right_stays", 6, 5, 2, 1,
      "........"
+     "........"
+     "........"
+     "........"
+     "........"
+     "......##"},
+    {"one_past_bottom_right_moves_up", 7, 5, 2, 1,
+     ".......#"
+     "#......."
      "........"
      "........"
      "........"
