@@ -274,9 +274,9 @@ void canvas_exit() {
   std::exit(0);
 }
 
-void canvas_bind_operations() {
-  if (!depth_supported(canvas.bytes_per_pixel)) return;
-  const CanvasOperations& ops = *operations_by_depth[canvas.bytes_per_pixel];
+// The eight public pointers take their values from one record; an all-null
+// record unbinds them.
+static void set_operations(const CanvasOperations& ops) {
   put_pixel = ops.put_pixel;
   get_pixel = ops.get_pixel;
   draw_sprite = ops.draw_sprite;
@@ -287,16 +287,12 @@ void canvas_bind_operations() {
   get_display_pixel = ops.get_display_pixel;
 }
 
-void canvas_unbind_operations() {
-  put_pixel = nullptr;
-  get_pixel = nullptr;
-  draw_sprite = nullptr;
-  draw_sprite_clipped = nullptr;
-  fill_rect = nullptr;
-  frame_rect = nullptr;
-  put_display_pixel = nullptr;
-  get_display_pixel = nullptr;
+void canvas_bind_operations() {
+  if (!depth_supported(canvas.bytes_per_pixel)) return;
+  set_operations(*operations_by_depth[canvas.bytes_per_pixel]);
 }
+
+void canvas_unbind_operations() { set_operations(CanvasOperations{}); }
 
 void canvas_clear(int fill) { plane_fill(canvas.draw_plane, 0, whole_plane(canvas.draw_pitch), fill); }
 
