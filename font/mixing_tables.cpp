@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 #include "raster/canvas.h"
 #include "raster/colour.h"
 #include "raster/shapes.h"

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 
 typedef long double (*SecondsClockFunc)();
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/helpers.h"
-#include "popup/platform/replace_file.h"
+#include "platform/replace_file.h"
 
 namespace {
 

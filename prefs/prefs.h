@@ -26,7 +26,7 @@
 // is not, is left exactly as it was; the new file keeps the old one's mode.
 //
 // The operating-system calls this needs (permission checks, fsync, mode
-// copy, replacing rename) live in popup/platform/replace_file.cpp alone.
+// copy, replacing rename) live in platform/replace_file.cpp alone.
 #pragma once
 
 #include <cstdio>

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 
 constexpr double TIME_NOW = -9e99;
 // Capacity of the buffer that format_date_time and format_filetime fill.

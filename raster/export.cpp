@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 #include "raster/canvas.h"
 #include "raster/colour.h"
 #include "raster/shapes.h"

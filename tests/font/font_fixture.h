@@ -14,7 +14,7 @@
 
 #include "font/font_store.h"
 #include "font/mixing_tables.h"
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 #include "raster/canvas.h"
 
 inline void font_engine_fresh_run() {

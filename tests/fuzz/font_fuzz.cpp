@@ -13,7 +13,7 @@
 #include "font/font_store.h"
 #include "font/mixing_tables.h"
 #include "fuzz_check.h"
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 #include "raster/canvas.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

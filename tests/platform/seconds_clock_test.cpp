@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 #include "popup/seconds_clock.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 #include "raster/canvas.h"
 #include "raster/error_log.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 #include "raster/canvas.h"
 #include "raster/colour.h"
 #include "raster/export.h"

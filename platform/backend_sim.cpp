@@ -2,7 +2,7 @@
 #include <cstring>
 #include <cstdio>
 
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 
 static uint32_t sim_ticks;
 static uint64_t sim_frequency;

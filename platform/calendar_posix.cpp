@@ -7,7 +7,7 @@
 #include <ctime>
 #include <locale.h>
 
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 
 // 100-ns intervals between 1601-01-01 and 1970-01-01.
 static const uint64_t UNIX_EPOCH_FILETIME = 116444736000000000ull;

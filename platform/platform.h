@@ -6,7 +6,7 @@
 //   - the simulated backend (backend_sim.cpp), whose clocks and failures a
 //     test sets, installed with platform_sim_install().
 // Later pieces (display surface, pointer, keys, work area) join the same
-// record. Nothing outside popup/platform/ includes an operating-system header.
+// record. Nothing outside platform/ includes an operating-system header.
 //
 // Vocabulary:
 //   tick count   milliseconds since the system started, 32-bit unsigned; it

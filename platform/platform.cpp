@@ -1,5 +1,5 @@
 // Dispatch of the platform services through the installed backend record.
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 
 static const PlatformServices* installed = nullptr;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cerrno>
 
-#include "popup/platform/platform.h"
+#include "platform/platform.h"
 
 static uint64_t boot_nanoseconds() {
   timespec now{};
