@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -653,6 +654,72 @@ TEST_F(Variants, CloneIsADeepCopy) {
   EXPECT_EQ(picture(copy, 0), picture(base, 0));
   font_free(base);
   EXPECT_EQ(picture(copy, 0), (GlyphPicture{3, 2, std::vector<int>(6, 255)}));
+}
+
+// Seeded random glyphs and parameters, extremes included, through every
+// transform and through whole variants: no block is read or written out of
+// bounds (the sanitizer build checks), sizes stay within a glyph's 255, and
+// every pixel written is grey or transparent.
+TEST_F(Variants, RandomGlyphsAndExtremeParameters) {
+  const float extremes[] = {0.0f,  0.3f,  1.0f,   1.5f,     2.7f,     -0.5f,         -3.0f,
+                            1e6f,  -1e6f, 1e-30f, INFINITY, -INFINITY, std::nanf(""), 300.0f};
+  std::mt19937 random(20261215);
+  auto pick = [&] { return extremes[random() % (sizeof extremes / sizeof extremes[0])]; };
+  auto check_font = [](const Font* font, const char* what) {
+    for (int g = 0; g < 512; g++) {
+      GlyphPicture p = picture(font, g);
+      for (int level : p.levels) {
+        if (font->pixel_bytes == 1)
+          ASSERT_TRUE(level == CLEAR || level <= 39) << what << " glyph " << g << " index " << level;
+        else
+          ASSERT_NE(level, -2) << what << " glyph " << g;
+      }
+    }
+  };
+  for (int round = 0; round < 120; round++) {
+    font_engine_fresh_run();
+    variants_reset();
+    if (round % 2) open_canvas(1);
+    Font* font = font_build_blank("random");
+    for (int g = 0; g < 512; g++) set_glyph(font, g, 1, 1, {round % 2 ? 15 : 255});
+    for (int g : {0, 48, 65, 300}) {
+      int w = random() % 4 ? int(random() % 16) : 0;
+      int h = random() % 4 ? int(random() % 16) : 0;
+      std::vector<int> levels(size_t(w * h));
+      // Greys on 3-byte fonts; on 1-byte ones black, white and the grey ramp.
+      for (int& level : levels)
+        level = random() % 3 == 0 ? CLEAR : (round % 2 ? int(random() % 40) : int(random() % 256));
+      set_glyph(font, g, w, h, levels);
+    }
+    font_measure(font);
+    if (round % 6 == 0) {
+      // Scales that stay small here: 512 glyphs of 255 x 255 would only make
+      // the test slow (the single transforms below take the large ones).
+      const float scales[] = {std::nanf(""), -1.0f, 0.0f, 0.5f, 1.0f, 2.0f, 3.0f};
+      FontStyle request = style_of(font);
+      request.width = scales[random() % 7];
+      request.height = scales[random() % 7];
+      request.boldness = pick();
+      request.skew = pick();
+      Font* variant = font_variant(request);
+      ASSERT_NE(variant, nullptr);
+      EXPECT_EQ(variant->style.glyphs_done, 512);
+      check_font(variant, "variant");
+      continue;
+    }
+    for (int step = 0; step < 6; step++) {
+      int g = std::vector<int>{0, 48, 65, 300}[random() % 4];
+      switch (random() % 6) {
+        case 0: glyph_scale(font, g, pick(), pick()); break;
+        case 1: glyph_embolden(font, g, pick()); break;
+        case 2: glyph_skew(font, g, pick()); break;
+        case 3: glyph_clean(font, g, pick()); break;
+        case 4: glyph_recentre(font, g, int(random() % 300) - 20, int(random() % 300) - 20); break;
+        default: font_equalise_digits(font); break;
+      }
+    }
+    check_font(font, "transformed");
+  }
 }
 
 }  // namespace
