@@ -35,6 +35,7 @@
 
 #include "core/helpers.h"
 #include "font/font_store.h"
+#include "font/markup.h"
 #include "font/text.h"
 #include "font/variants.h"
 #include "raster/canvas.h"
@@ -42,9 +43,6 @@
 #include "raster/export.h"
 #include "raster/paint.h"
 
-#ifdef VANTELO_HAVE_MARKUP
-#include "font/markup.h"
-#endif
 
 namespace {
 
@@ -261,16 +259,12 @@ void draw_styles(int top, int line) {
 }
 
 void draw_markup_line(int y) {
-#ifdef VANTELO_HAVE_MARKUP
   // Room for the converters to grow the text in place.
   char text[512] = "Markup: alpha + beta = gamma, Omega^2, x_{i+1}, e^{i pi}, #col=16744576#in colour";
-  markup_commands(text);
-  markup_text(text, 2);
+  markup_commands(text, sizeof text);
+  markup_text(text, sizeof text, 2);
   set_paint_mode(PAINT_LIGHTEN);
   draw_text(MARGIN, y + 3, 0, text, TEXT_COLOUR);
-#else
-  (void)y;
-#endif
 }
 
 bool write_sheet(const char* font_path, const char* out_path) {
