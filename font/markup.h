@@ -1,0 +1,79 @@
+// Text markup: in-place converters from a small plain-text markup to the
+// escapes that draw_text understands (font/text.h).
+//
+//   Greek names    "alpha" .. "omega" (24 letters, matched anywhere, ASCII
+//                  case ignored) become a glyph escape 2, hi, lo naming glyph
+//                  256 + i, or 280 + i when the name's first letter is a
+//                  capital; "vardelta", "varzeta", "vartheta", "varphi",
+//                  "varomega" name glyphs 304 to 308 whatever their case.
+//   Commands       "#col=" NUMBER and "#tab=" NUMBER, each ended by a "#"
+//                  (consumed) or by the end of the text, become a colour or
+//                  pen-column command 5, cmd, four little-endian bytes. The
+//                  number is read in decimal without checking for digits
+//                  (each byte adds its code minus 48, 32-bit wrap-around).
+//   Scripts        "^" (superscript) and "_" (subscript) with an argument (a
+//                  run of ASCII letters, a run of ASCII digits, a run of glyph
+//                  escapes, a "{...}" group, or else the next character)
+//                  become a size command before the argument and one after it
+//                  that restores the enclosing size and rise. Groups are
+//                  converted again inside, one level less deep.
+//
+// Texts and their buffers
+//   A text is a zero-terminated byte string in a buffer of `capacity` bytes
+//   that the caller owns. It is walked character by character, an escape
+//   (byte 2: 3 bytes, byte 5: 6 bytes) taken whole, so zero bytes inside an
+//   escape's payload do not end the text. The converters step over escapes
+//   that are already in the text: the bytes inside an escape are never read
+//   as markup and never moved apart.
+//
+//   Nothing is read or written at or past text + capacity. An escape whose
+//   bytes and a terminator after them do not fit in the buffer is cut: the
+//   text then ends at the first zero byte after the escape's first byte, and
+//   the cut escape's bytes stay in the text as they are, never converted. A
+//   buffer with no terminator within its capacity holds no text: the
+//   converters leave it as it is and return 0.
+//
+// When the result does not fit
+//   The converters work from the left in whole steps (one name, one marker,
+//   one script with its argument and group). A step that would make the text
+//   longer than capacity - 1 bytes is not made, and nor is anything after it:
+//   the converter returns 0 and leaves a valid text whose front is converted
+//   and whose rest is as it was. A script's group is converted in full or not
+//   at all. The exact fit (converted length + terminator == capacity) is
+//   converted whole and returns 1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Address of the text's terminating zero, escapes stepped over whole (see
+// above); null when the buffer holds no terminator within its capacity.
+char* text_end(char* text, size_t capacity);
+const char* text_end(const char* text, size_t capacity);
+
+// Greek names to glyph escapes. 1 when the whole text was converted, 0 when
+// it stopped for lack of room or the buffer holds no text. Two-letter names
+// ("mu", "nu", "xi", "pi") lengthen the text by one byte; longer ones shorten it.
+int markup_greek(char* text, size_t capacity);
+
+// "#col=" and "#tab=" markers to colour and pen-column commands. 1 when the
+// whole text was converted, 0 otherwise (as markup_greek). A marker lengthens
+// the text by one byte only when nothing follows it before the end of the
+// text or an escape; otherwise the text keeps its length or shortens.
+int markup_commands(char* text, size_t capacity);
+
+// "^" and "_" to size commands, with groups converted down to `depth` levels
+// (0 or less changes nothing). scale is in 1/256 of the size at the start of
+// the text, rise in 1/256 of the base font's max_height; the top level is
+// scale 256, rise 0. Each script adds 11 bytes (10 for a group, plus what its
+// content grows by). A "^" or "_" with nothing after it, or an opening brace
+// without its closing brace (then the "{" alone is the argument), converts as
+// the grammar says without reading past the text's end; a "^" or "_" at the
+// very end stays a plain character. 1 when the whole text was converted, 0
+// otherwise (as markup_greek).
+int markup_scripts(char* text, size_t capacity, int depth, int16_t rise, int16_t scale);
+
+// markup_greek, then, when that converted the whole text,
+// markup_scripts(text, capacity, depth, 0, 256). 1 when both converted the
+// whole text, 0 otherwise.
+int markup_text(char* text, size_t capacity, int depth);
