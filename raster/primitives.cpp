@@ -55,13 +55,14 @@ void blend_sprite(int x, int y, const uint8_t* bitmap) {
   int w = bitmap[0];
   int h = bitmap[1];
   const uint8_t* source = bitmap + 2;
-  SpriteWalk walk;
-  sprite_walk_start(&walk, x, y, w, canvas.draw_pitch, stride);
+  PlacementWalk walk;
+  placement_start(&walk, x, y, w, canvas.draw_pitch, stride, PLACE_WRAP_AT_CLIP, PLACE_GUARD_EVERY_ROW);
   for (int row = 0; row < h; ++row, source += 4 * w) {
     int first, end;
-    ptrdiff_t start = sprite_walk_row(&walk, &first, &end);
+    ptrdiff_t start = placement_row(&walk, &first, &end);
     if (first == end) continue;
-    uint8_t* p = canvas.draw_plane + start + static_cast<ptrdiff_t>(first) * stride;
+    // Offsets are summed before they meet the pointer (see index_draw_sprite).
+    uint8_t* p = canvas.draw_plane + (start + static_cast<ptrdiff_t>(first) * stride);
     const uint8_t* s = source + 4 * first;
     for (int i = first; i < end; ++i, p += stride, s += 4) {
       int a = s[3];

@@ -60,12 +60,14 @@ class PaintIndex : public PaintCanvas {
     static bool built = false;
     if (!built) build_reference_tables();
     built = true;
+    mix_tables_changed();
   }
   static void TearDownTestSuite() {
     // Leave the tables as a fresh program has them.
     std::memset(multiply_table, 0, sizeof multiply_table);
     std::memset(screen_table, 0, sizeof screen_table);
     std::memset(complement_table, 0, sizeof complement_table);
+    mix_tables_changed();
   }
 };
 
@@ -138,11 +140,13 @@ class PaintIndexTableOrder : public PaintCanvas {
       }
       complement_table[b] = uint8_t(254 - b);
     }
+    mix_tables_changed();
   }
   static void TearDownTestSuite() {
     std::memset(multiply_table, 0, sizeof multiply_table);
     std::memset(screen_table, 0, sizeof screen_table);
     std::memset(complement_table, 0, sizeof complement_table);
+    mix_tables_changed();
   }
 };
 
