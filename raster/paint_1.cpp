@@ -23,12 +23,10 @@ void paint_rows(int x, int y, const uint8_t* glyph, PaintRow paint_row) {
   int w = glyph[0];
   int h = glyph[1];
   const uint8_t* g = glyph + 2;
-  PlacementWalk walk;
-  placement_start(&walk, x, y, w, canvas.draw_pitch, 1, WRAP, GUARD);
+  PlacementWalk walk = placement_start(x, y, w, canvas.draw_pitch, 1, WRAP, GUARD);
   for (int j = 0; j < h; j++, g += w) {
-    int first, end;
-    ptrdiff_t start = placement_row(&walk, &first, &end);
-    if (first < end) paint_row(canvas.draw_plane + (start + first), g + first, end - first);
+    PlacedRow part = placement_row(&walk);
+    paint_row(canvas.draw_plane + part.offset, g + part.first, part.count);
   }
 }
 

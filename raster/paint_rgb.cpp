@@ -118,17 +118,12 @@ void paint_glyph_rgb(int x, int y, const uint8_t* glyph, int colour) {
   int w = glyph[0];
   int h = glyph[1];
   const uint8_t* g = glyph + 2;
-  PlacementWalk walk;
-  placement_start(&walk, x, y, w, canvas.draw_pitch, STRIDE, WRAP, PLACE_GUARD_EVERY_ROW);
+  PlacementWalk walk = placement_start(x, y, w, canvas.draw_pitch, STRIDE, WRAP, PLACE_GUARD_EVERY_ROW);
   for (int j = 0; j < h; j++, g += 3 * w) {
-    int first, end;
-    ptrdiff_t start = placement_row(&walk, &first, &end);
-    if (first == end) continue;
-    // Offsets are summed before they meet the pointer: a row's start alone
-    // may lie outside the plane when only part of the row is handed out.
-    uint8_t* d = canvas.draw_plane + (start + ptrdiff_t(first) * STRIDE);
-    const uint8_t* s = g + 3 * first;
-    for (int i = first; i < end; i++, d += STRIDE, s += 3) {
+    PlacedRow part = placement_row(&walk);
+    uint8_t* d = canvas.draw_plane + part.offset;
+    const uint8_t* s = g + 3 * part.first;
+    for (int i = 0; i < part.count; i++, d += STRIDE, s += 3) {
       if (!glyph_pixel_clear(s)) Blend::pixel(d, s, rows);
     }
   }

@@ -77,7 +77,8 @@ ptrdiff_t floor_div(ptrdiff_t a, ptrdiff_t b) {
 
 }  // namespace
 
-void placement_start(PlacementWalk* walk, int x, int y, int w, int pitch, int stride, int wrap, int guard) {
+PlacementWalk placement_start(int x, int y, int w, int pitch, int stride, int wrap, int guard) {
+  PlacementWalk walk;
   long long px = x;
   long long py = y;
   if (wrap == PLACE_WRAP_AT_ZERO) {
@@ -96,34 +97,35 @@ void placement_start(PlacementWalk* walk, int x, int y, int w, int pitch, int st
     limit = back + (static_cast<long long>(canvas.width) - w) * stride;
     if (next > limit) next -= back;
   }
-  walk->next = static_cast<ptrdiff_t>(next);
-  walk->limit = static_cast<ptrdiff_t>(limit);
-  walk->back = static_cast<ptrdiff_t>(back);
-  walk->row_bytes = static_cast<ptrdiff_t>(w) * stride;
-  walk->pitch = pitch;
-  walk->stride = stride;
-  walk->w = w;
+  walk.next = static_cast<ptrdiff_t>(next);
+  walk.limit = static_cast<ptrdiff_t>(limit);
+  walk.back = static_cast<ptrdiff_t>(back);
+  walk.row_bytes = static_cast<ptrdiff_t>(w) * stride;
+  walk.pitch = pitch;
+  walk.stride = stride;
+  walk.w = w;
   // The clip rectangle's first pixel and the end of its last one both lie
   // inside the plane, and the plane is one block, so every byte between
   // them does too.
   bool empty = !canvas.draw_plane || canvas.clip_left < 0 || canvas.clip_top < 0 ||
                canvas.clip_left >= canvas.width || canvas.clip_top >= canvas.height;
   if (empty) {
-    walk->lo = 0;
-    walk->hi = 0;
+    walk.lo = 0;
+    walk.hi = 0;
   } else {
-    walk->lo = pixel_offset(canvas.clip_left, canvas.clip_top, pitch, stride);
-    walk->hi = pixel_offset(canvas.width, canvas.height - 1, pitch, stride);
+    walk.lo = pixel_offset(canvas.clip_left, canvas.clip_top, pitch, stride);
+    walk.hi = pixel_offset(canvas.width, canvas.height - 1, pitch, stride);
   }
+  return walk;
 }
 
-void placement_part(const PlacementWalk* walk, ptrdiff_t start, int* first, int* end) {
+PlacedRow placement_part(ptrdiff_t start, ptrdiff_t lo, ptrdiff_t hi, int stride, int w) {
   // Pixel i occupies [start + i * stride, start + (i + 1) * stride); keep the
   // ones wholly inside the window.
-  ptrdiff_t lo = -floor_div(start - walk->lo, walk->stride);
-  ptrdiff_t hi = floor_div(walk->hi - start, walk->stride);
-  lo = std::min<ptrdiff_t>(std::max<ptrdiff_t>(lo, 0), walk->w);
-  hi = std::min<ptrdiff_t>(std::max<ptrdiff_t>(hi, lo), walk->w);
-  *first = static_cast<int>(lo);
-  *end = static_cast<int>(hi);
+  ptrdiff_t first = -floor_div(start - lo, stride);
+  ptrdiff_t end = floor_div(hi - start, stride);
+  first = std::min<ptrdiff_t>(std::max<ptrdiff_t>(first, 0), w);
+  end = std::min<ptrdiff_t>(std::max<ptrdiff_t>(end, first), w);
+  if (first == end) return {lo, 0, 0};
+  return {start + first * stride, static_cast<int>(first), static_cast<int>(end - first)};
 }

@@ -111,24 +111,31 @@ struct PlacementWalk {
   int w;
 };
 
-void placement_start(PlacementWalk* walk, int x, int y, int w, int pitch, int stride, int wrap, int guard);
-// The pixels [first, end) of a row starting at `start` that lie inside the
-// window (first == end when none do); the slow side of placement_row.
-void placement_part(const PlacementWalk* walk, ptrdiff_t start, int* first, int* end);
+// A row handed out by the walk: the byte offset from the plane pointer of
+// its first pixel that may be written, which bitmap pixel that is, and how
+// many follow it (count 0 when none may be written; the offset then still
+// lies inside the window, or is 0 when the window is empty, so adding it to
+// the plane pointer is always sound).
+struct PlacedRow {
+  ptrdiff_t offset;
+  int first;
+  int count;
+};
 
-// The next bitmap row: its start offset, and its pixels [first, end) that
-// may be written.
-inline ptrdiff_t placement_row(PlacementWalk* walk, int* first, int* end) {
+// Walks and rows are passed by value so that nothing the inner loops write
+// through a byte pointer can be taken to change them.
+PlacementWalk placement_start(int x, int y, int w, int pitch, int stride, int wrap, int guard);
+// The slow side of placement_row: the pixels of a w-pixel row starting at
+// `start` that lie wholly inside [lo, hi).
+PlacedRow placement_part(ptrdiff_t start, ptrdiff_t lo, ptrdiff_t hi, int stride, int w);
+
+// The next bitmap row.
+inline PlacedRow placement_row(PlacementWalk* walk) {
   ptrdiff_t start = walk->next;
   walk->next += walk->pitch;
   if (walk->next > walk->limit) walk->next -= walk->back;
-  if (start >= walk->lo && start + walk->row_bytes <= walk->hi) {
-    *first = 0;
-    *end = walk->w;
-  } else {
-    placement_part(walk, start, first, end);
-  }
-  return start;
+  if (start >= walk->lo && start + walk->row_bytes <= walk->hi) return {start, 0, walk->w};
+  return placement_part(start, walk->lo, walk->hi, walk->stride, walk->w);
 }
 
 // The eight operations of one depth, in the order of raster/canvas.h.

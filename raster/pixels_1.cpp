@@ -69,17 +69,13 @@ void index_draw_sprite(uint8_t* plane, int pitch, int x, int y, const uint8_t* b
   int w = bitmap[0];
   int h = bitmap[1];
   const uint8_t* source = bitmap + 2;
-  PlacementWalk walk;
-  placement_start(&walk, x, y, w, pitch, 1, PLACE_WRAP_AT_CLIP, PLACE_GUARD_EVERY_ROW);
+  PlacementWalk walk = placement_start(x, y, w, pitch, 1, PLACE_WRAP_AT_CLIP, PLACE_GUARD_EVERY_ROW);
   for (int row = 0; row < h; ++row, source += w) {
-    int first, end;
-    ptrdiff_t start = placement_row(&walk, &first, &end);
-    if (first == end) continue;
-    // Offsets are summed before they meet the pointer: a row's start alone
-    // may lie outside the plane when only part of the row is handed out.
-    uint8_t* p = plane + (start + first);
-    for (int i = first; i < end; ++i, ++p)
-      if (source[i] != GLYPH_CLEAR_INDEX) *p = source[i];
+    PlacedRow part = placement_row(&walk);
+    uint8_t* p = plane + part.offset;
+    const uint8_t* s = source + part.first;
+    for (int i = 0; i < part.count; ++i)
+      if (s[i] != GLYPH_CLEAR_INDEX) p[i] = s[i];
   }
 }
 

@@ -70,15 +70,10 @@ void draw_sprite_rgb(int x, int y, const uint8_t* bitmap) {
   int w = bitmap[0];
   int h = bitmap[1];
   const uint8_t* source = bitmap + 2;
-  PlacementWalk walk;
-  placement_start(&walk, x, y, w, canvas.draw_pitch, STRIDE, PLACE_WRAP_AT_CLIP, PLACE_GUARD_EVERY_ROW);
+  PlacementWalk walk = placement_start(x, y, w, canvas.draw_pitch, STRIDE, PLACE_WRAP_AT_CLIP, PLACE_GUARD_EVERY_ROW);
   for (int row = 0; row < h; ++row, source += 3 * w) {
-    int first, end;
-    ptrdiff_t start = placement_row(&walk, &first, &end);
-    if (first == end) continue;
-    // Offsets are summed before they meet the pointer (see index_draw_sprite).
-    rgb_copy_row<STRIDE>(canvas.draw_plane + (start + static_cast<ptrdiff_t>(first) * STRIDE), source + 3 * first,
-                         end - first);
+    PlacedRow part = placement_row(&walk);
+    rgb_copy_row<STRIDE>(canvas.draw_plane + part.offset, source + 3 * part.first, part.count);
   }
 }
 

@@ -263,12 +263,10 @@ TEST_F(PaintPlacement, EmptyClipRectanglePaintsNothing) {
       canvas_close(0);
     }
   }
-  PlacementWalk walk;
-  placement_start(&walk, 0, 0, 7, 21, 3, PLACE_WRAP_AT_CLIP, PLACE_GUARD_EVERY_ROW);
+  PlacementWalk walk = placement_start(0, 0, 7, 21, 3, PLACE_WRAP_AT_CLIP, PLACE_GUARD_EVERY_ROW);
   for (int j = 0; j < 14; j++) {
-    int first = -1, end = -1;
-    placement_row(&walk, &first, &end);
-    EXPECT_EQ(first, end) << "row " << j;
+    PlacedRow part = placement_row(&walk);
+    EXPECT_EQ(part.count, 0) << "row " << j;
   }
 }
 
