@@ -89,7 +89,8 @@ int clip_sprite(int x, int y, int w, int h, int* col0, int* col1, int* row0, int
 //   rows   run on past the right edge onto the next plane row.
 //   window whatever the position, only whole pixels inside the bytes from
 //          the clip rectangle's first pixel to the end of its last one are
-//          handed out: the pixels [first, end) of each row. Without a
+//          handed out (PlacedRow: the part of each row that may be
+//          written). Without a
 //          viewport that is the whole plane; inside one it keeps stray calls
 //          (far-off positions, bitmaps larger than the canvas) within the
 //          viewport's span, and an empty clip rectangle gives no pixels.
@@ -113,9 +114,9 @@ struct PlacementWalk {
 
 // A row handed out by the walk: the byte offset from the plane pointer of
 // its first pixel that may be written, which bitmap pixel that is, and how
-// many follow it (count 0 when none may be written; the offset then still
-// lies inside the window, or is 0 when the window is empty, so adding it to
-// the plane pointer is always sound).
+// many pixels may be written from there (count 0 when none may; the offset
+// then still lies inside the window, or is 0 when the window is empty, so
+// adding it to the plane pointer is always sound).
 struct PlacedRow {
   ptrdiff_t offset;
   int first;
