@@ -188,4 +188,30 @@ TEST_F(PaintIndexTableOrder, EachLookUpTakesItsOperandsInOrder) {
   }
 }
 
+// A mode chosen before a 1-byte canvas exists, or before a canvas changes
+// to 1 byte per pixel, paints through the tables once it does (the hand
+// worked case d10_c20_g30 above): darken 150 and its pixel path multiply
+// (50), lighten 205 and its pixel path screen (110).
+TEST_F(PaintIndexTableOrder, ModesFollowTheCanvasToOneByte) {
+  close_canvas();
+  set_paint_mode(PAINT_DARKEN);
+  open_depth(1);
+  fill_plane(10);
+  paint_glyph(3, 2, flat_index_glyph(1, 1, 30).data(), 20);
+  paint_pixel(5, 2, 20);
+  EXPECT_EQ(*pixel(3, 2), 150);
+  EXPECT_EQ(*pixel(5, 2), 50);
+  EXPECT_EQ(*pixel(4, 2), 10);
+
+  open_depth(3);
+  set_paint_mode(PAINT_LIGHTEN);
+  canvas_resize(150, 20, 1);
+  fill_plane(10);
+  paint_glyph(3, 2, flat_index_glyph(1, 1, 30).data(), 20);
+  paint_pixel(5, 2, 20);
+  EXPECT_EQ(*pixel(3, 2), 205);
+  EXPECT_EQ(*pixel(5, 2), 110);
+  EXPECT_EQ(*pixel(4, 2), 10);
+}
+
 }  // namespace
