@@ -109,6 +109,7 @@ void open_canvas(int depth) {
     for (uint8_t& v : multiply_table) v = uint8_t(random() % 255);
     for (uint8_t& v : screen_table) v = uint8_t(random() % 255);
     for (uint8_t& v : complement_table) v = uint8_t(random() % 255);
+    mix_tables_changed();
   }
   fill_plane_with_desktop();
 }

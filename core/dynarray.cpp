@@ -50,8 +50,8 @@ void replace_storage(DynArray* array, uint32_t capacity) {
 
 void grow_if_full(DynArray* array) {
   if (array->count < array->capacity) return;
-  // count + 1 is rounded to single precision first, as the growth rule
-  // has always done; above 2^24 that may round down, which the floor of
+  // The growth rule works in single precision: count + 1 is rounded to a
+  // float first. Above 2^24 that may round down, which the floor of
   // capacity_from absorbs.
   float needed = static_cast<float>(array->count + 1.0);
   replace_storage(array,

@@ -8,7 +8,6 @@
 #include "core/helpers.h"
 #include "font/mixing_tables.h"
 #include "raster/colour.h"
-#include "raster/paint.h"
 
 const FontStyle default_style = {nullptr, 1.0f, 1.0f, 0.0f, 0.0f, 0, 0};
 
@@ -20,10 +19,10 @@ uint8_t current_max_height;
 uint8_t current_cell_width;
 FontStyle last_style_request;
 
-// The transparent 3-byte pixel, in memory order.
-static const uint8_t clear_bytes[3] = {GLYPH_CLEAR_COLOUR & 0xFF, (GLYPH_CLEAR_COLOUR >> 8) & 0xFF,
-                                       (GLYPH_CLEAR_COLOUR >> 16) & 0xFF};
-static const uint8_t placeholder_bytes[3] = {0, 0, 128};
+// The placeholder's 3-byte pixel in canvas byte order: blue 128, the
+// colour of palette index GLYPH_PLACEHOLDER_INDEX.
+static const uint8_t placeholder_bytes[3] = {GLYPH_PLACEHOLDER_COLOUR & 0xFF, (GLYPH_PLACEHOLDER_COLOUR >> 8) & 0xFF,
+                                             (GLYPH_PLACEHOLDER_COLOUR >> 16) & 0xFF};
 
 // --- glyphs ----------------------------------------------------------------------------
 
@@ -81,7 +80,6 @@ static int name_equals(const char* name, const char* text, size_t length) {
 
 void font_store_init() {
   mixing_tables_prepare();
-  if (!multiply_pixel) bind_blend_pixels();
   if (!font_list_items) {
     font_list = dynarray_create(sizeof(Font*));
     // The watcher is typed void**; Font** has the same representation.
@@ -124,17 +122,18 @@ void font_set_current(Font* font) {
   current_cell_width = font->cell_width;
 }
 
-// Palette indices of the file as 3-byte glyph pixels: byte k is 255.4 times
-// component k (red first) of the reference colour; 255 is transparent.
+// Palette indices of the file as 3-byte glyph pixels in canvas byte order:
+// blue, green, red, each 255.4 times that component of the reference
+// colour (truncated); 255 is transparent.
 static void build_file_colours(uint8_t colours[256][3]) {
   float red[256], green[256], blue[256];
   reference_palette(red, green, blue);
   for (int b = 0; b < 255; b++) {
-    colours[b][0] = uint8_t(int(255.4 * red[b]));
+    colours[b][0] = uint8_t(int(255.4 * blue[b]));
     colours[b][1] = uint8_t(int(255.4 * green[b]));
-    colours[b][2] = uint8_t(int(255.4 * blue[b]));
+    colours[b][2] = uint8_t(int(255.4 * red[b]));
   }
-  std::memcpy(colours[255], clear_bytes, 3);
+  std::memcpy(colours[255], GLYPH_CLEAR_BYTES, 3);
 }
 
 // One glyph record at *position, never reading at or past length. Advances
@@ -264,11 +263,12 @@ int font_save(const char* path, const char* name) {
     }
     for (int y = 0; y < height; y++) {
       for (int x = 0; x < width; x++, pixels += 3) {
-        if (std::memcmp(pixels, clear_bytes, 3) == 0) {
+        if (glyph_pixel_clear(pixels)) {
           row[x] = GLYPH_CLEAR_INDEX;
           continue;
         }
-        int index = 40 + pixels[0] / 43 + 6 * (pixels[1] / 43) + 36 * (pixels[2] / 43);
+        // Canvas byte order: pixels[2] is red, the cube's fastest step.
+        int index = 40 + pixels[2] / 43 + 6 * (pixels[1] / 43) + 36 * (pixels[0] / 43);
         // Cube entry 255 is white, but 255 in the file is transparent.
         row[x] = index == GLYPH_CLEAR_INDEX ? 15 : uint8_t(index);
       }

@@ -5,10 +5,12 @@
 //              height byte, then height rows of width pixels (top row first,
 //              each row left to right). A pixel is 1 byte (a palette index)
 //              when the canvas depth is 1 at the moment the glyph is made, and
-//              3 bytes (canvas byte order) at every other depth, depth 0
-//              included. Transparent pixels are GLYPH_CLEAR_INDEX or the bytes
-//              86, 52, 18 (GLYPH_CLEAR_COLOUR). `Glyph` is a byte, so a
-//              Glyph* is directly a sprite bitmap for draw_sprite.
+//              3 bytes at every other depth, depth 0 included, in canvas
+//              byte order: blue, green, red (a canvas colour 0x00RRGGBB
+//              stored low byte first). Transparent pixels are
+//              GLYPH_CLEAR_INDEX or the bytes 86, 52, 18 (GLYPH_CLEAR_BYTES,
+//              the colour GLYPH_CLEAR_COLOUR). `Glyph` is a byte, so a Glyph*
+//              is directly a sprite bitmap for draw_sprite.
 //   Font       512 owned glyphs, three metric bytes (set together only by
 //              font_measure), an owned heap name compared without regard to
 //              case, and a FontStyle.
@@ -26,7 +28,9 @@
 //
 // The font file (font.dat) is 512 glyph records with no header: width byte W,
 // height byte H, W*H palette indices of the standard palette (255 is
-// transparent). Converted once at load time into the pixel form above.
+// transparent). Converted once at load time into the pixel form above: a
+// 3-byte pixel takes the colour of its palette entry, each component 255.4
+// times the reference palette's (raster/colour.h), truncated.
 // Reading is bounded by the data's length:
 //   - a record that does not begin inside the data, or whose height byte is
 //     missing (the record starts at the very last byte), gives a placeholder
@@ -34,8 +38,9 @@
 //   - a record whose header is present but whose pixels run past the end keeps
 //     its W x H size: the pixels present are loaded and the missing ones are
 //     transparent; all later records are placeholders.
-// A placeholder is 1 x 1: palette index 1 on a 1-byte canvas, the bytes
-// 0, 0, 128 otherwise.
+// A placeholder is 1 x 1: palette index 1 on a 1-byte canvas, otherwise
+// that entry's colour, GLYPH_PLACEHOLDER_COLOUR (0x000080: the bytes 128, 0,
+// 0).
 #pragma once
 
 #include <cstddef>
@@ -49,6 +54,7 @@ typedef uint8_t Glyph;
 constexpr int FONT_GLYPH_COUNT = 512;
 constexpr int GLYPH_HEADER_BYTES = 2;
 constexpr uint8_t GLYPH_PLACEHOLDER_INDEX = 1;
+constexpr int GLYPH_PLACEHOLDER_COLOUR = 0x000080;
 
 // --- glyph layout helpers ---------------------------------------------------------
 inline int glyph_width(const Glyph* glyph) { return glyph[0]; }
@@ -114,8 +120,8 @@ extern uint8_t current_cell_width;
 extern FontStyle last_style_request;
 
 // --- operations ---------------------------------------------------------------------------
-// Prepares the mixing tables (once per run), the blend functions when none are
-// bound yet, and the font list. Harmless to repeat.
+// Prepares the mixing tables (once per run) and the font list. Harmless to
+// repeat. (The glyph blends are bound by the canvas for its depth.)
 void font_store_init();
 // Reads a font file into a new font of that name. 1 when the file had data;
 // otherwise a blank font is built under the name and 0 returned. Either way
@@ -136,8 +142,8 @@ void font_free(Font* font);
 // Releases every font whose style.base is the given font, the font included.
 void font_free_family(Font* base);
 // Writes the last listed font of that name in the file format. 3-byte pixels
-// become the cube index 40 + b1/43 + 6*(b2/43) + 36*(b3/43) (integer
-// division) of their first, second and third bytes, so only colours on the
+// become the cube index 40 + red/43 + 6*(green/43) + 36*(blue/43) (integer
+// division) of their third, second and first bytes, so only colours on the
 // cube survive a save and reload exactly; a pixel that would land on cube
 // entry 255 (white) is written as 15, the palette's other white, because 255
 // in the file means transparent. Returns 1 when written, 0 when the font is

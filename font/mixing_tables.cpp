@@ -145,6 +145,7 @@ void mixing_tables_prepare() {
           nearest(palette, 1.0f - palette.red[a], 1.0f - palette.green[a], 1.0f - palette.blue[a]));
   }
   mixing_tables_ready = 1;
+  mix_tables_changed();
 }
 
 void mixing_tables_reset() {
@@ -152,4 +153,5 @@ void mixing_tables_reset() {
   std::memset(multiply_table, 0, sizeof multiply_table);
   std::memset(screen_table, 0, sizeof screen_table);
   std::memset(complement_table, 0, sizeof complement_table);
+  mix_tables_changed();
 }

@@ -5,8 +5,8 @@
 //   - the native backend (Linux: backend_linux.cpp), installed by default;
 //   - the simulated backend (backend_sim.cpp), whose clocks and failures a
 //     test sets, installed with platform_sim_install().
-// Later pieces (display surface, pointer, keys, work area) join the same
-// record. Nothing outside platform/ includes an operating-system header.
+// Every service is a field of that record, with a native and a simulated
+// form. Nothing outside platform/ includes an operating-system header.
 //
 // Vocabulary:
 //   tick count   milliseconds since the system started, 32-bit unsigned; it

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "raster/paint.h"
+#include "raster/paint_depths.h"
 #include "raster/pixels.h"
 
 Canvas canvas;
@@ -43,35 +44,23 @@ int viewport_count;  // may exceed VIEWPORT_STACK_SIZE: deeper pushes are only c
 ptrdiff_t plane_size;
 ptrdiff_t viewport_offset;
 
-struct CanvasOperations {
-  PutPixelFunc put_pixel;
-  GetPixelFunc get_pixel;
-  DrawSpriteFunc draw_sprite;
-  DrawSpriteFunc draw_sprite_clipped;
-  RectFunc fill_rect;
-  RectFunc frame_rect;
-  PutPixelFunc put_display_pixel;
-  GetPixelFunc get_display_pixel;
+// What each depth binds: the eight canvas operations and the glyph blends,
+// indexed by bytes per pixel; depths without an entry bind nothing.
+struct DepthBinding {
+  const CanvasOperations* operations;
+  const GlyphBlends* blends;
 };
 
-const CanvasOperations operations_1 = {put_pixel_1,   get_pixel_1,  draw_sprite_1,
-                                       draw_sprite_clipped_1, fill_rect_1, frame_rect_1,
-                                       put_display_pixel_1, get_display_pixel_1};
-const CanvasOperations operations_3 = {put_pixel_3,   get_pixel_3,  draw_sprite_3,
-                                       draw_sprite_clipped_3, fill_rect_3, frame_rect_3,
-                                       put_display_pixel_3, get_display_pixel_3};
-const CanvasOperations operations_4 = {put_pixel_4,   get_pixel_4,  draw_sprite_4,
-                                       draw_sprite_clipped_4, fill_rect_4, frame_rect_4,
-                                       put_display_pixel_4, get_display_pixel_4};
-
-// Indexed by bytes per pixel; depths without functions stay unbound.
-const CanvasOperations* const operations_by_depth[] = {nullptr, &operations_1, nullptr,
-                                                       &operations_3, &operations_4};
-constexpr int DEPTH_COUNT = sizeof operations_by_depth / sizeof operations_by_depth[0];
+const DepthBinding bindings_by_depth[] = {{nullptr, nullptr},
+                                          {&operations_1, &blends_1},
+                                          {nullptr, nullptr},
+                                          {&operations_3, &blends_3},
+                                          {&operations_4, &blends_4}};
+constexpr int DEPTH_COUNT = sizeof bindings_by_depth / sizeof bindings_by_depth[0];
 
 bool depth_supported(int bytes_per_pixel) {
   return bytes_per_pixel >= 0 && bytes_per_pixel < DEPTH_COUNT &&
-         operations_by_depth[bytes_per_pixel] != nullptr;
+         bindings_by_depth[bytes_per_pixel].operations != nullptr;
 }
 
 // A size the planes can hold: positive, a supported depth, and a plane small
@@ -205,9 +194,6 @@ void canvas_open(void* instance, int width, int height, const char* title, int b
   allocate_planes();
   if (!canvas.draw_plane) return;
   canvas_bind_operations();
-  // Fonts loaded before the canvas existed prepared themselves for depth 0;
-  // the glyph blends must follow the depth now opened.
-  bind_blend_pixels();
   canvas_clear_draw_and_display(0);
 }
 
@@ -260,13 +246,9 @@ void canvas_resize(int width, int height, int bytes_per_pixel) {
   canvas.height = height;
   canvas.bytes_per_pixel = bytes_per_pixel;
   allocate_planes();
-  // Functions bound for the old depth would step through the new planes
-  // with the wrong pixel size and run past their ends, so a depth change
-  // rebinds what canvas_open binds (once anything was bound at all).
-  if (bytes_per_pixel != old_depth && put_pixel) {
-    canvas_bind_operations();
-    bind_blend_pixels();
-  }
+  // Functions bound for another depth would step through the new planes
+  // with the wrong pixel size and run past their ends.
+  if (bytes_per_pixel != old_depth) canvas_bind_operations();
 }
 
 void canvas_exit() {
@@ -288,11 +270,21 @@ static void set_operations(const CanvasOperations& ops) {
 }
 
 void canvas_bind_operations() {
-  if (!depth_supported(canvas.bytes_per_pixel)) return;
-  set_operations(*operations_by_depth[canvas.bytes_per_pixel]);
+  if (!depth_supported(canvas.bytes_per_pixel)) {
+    canvas_unbind_operations();
+    return;
+  }
+  const DepthBinding& binding = bindings_by_depth[canvas.bytes_per_pixel];
+  set_operations(*binding.operations);
+  // After the operations: Tint and Solid take put_pixel as their per-pixel
+  // function.
+  paint_bind_blends(binding.blends);
 }
 
-void canvas_unbind_operations() { set_operations(CanvasOperations{}); }
+void canvas_unbind_operations() {
+  set_operations(CanvasOperations{});
+  paint_bind_blends(nullptr);
+}
 
 void canvas_clear(int fill) { plane_fill(canvas.draw_plane, 0, whole_plane(canvas.draw_pitch), fill); }
 

@@ -17,10 +17,14 @@
 // drawing does nothing and reads give -1. viewport_push moves the plane bases
 // to a sub-window's origin and narrows the clip fields; viewport_pop undoes it.
 //
-// Operations: eight function pointers bound per depth by
-// canvas_bind_operations (put_pixel, get_pixel, draw_sprite,
+// Operations: eight function pointers (put_pixel, get_pixel, draw_sprite,
 // draw_sprite_clipped, fill_rect, frame_rect, put_display_pixel,
 // get_display_pixel), so callers and inner loops never test the depth.
+// canvas_bind_operations binds them together with the glyph blends of
+// raster/paint.h for the depth in force; canvas_open, canvas_resize and
+// canvas_close call it (or canvas_unbind_operations) whenever the depth
+// changes. At a depth other than 1, 3 or 4 nothing is bound: every pointer
+// is null.
 //
 // Sprites use the glyph layout: a width byte, a height byte, then height rows
 // of width pixels, 1 byte each on 1-byte canvases and 3 bytes (canvas order)
@@ -30,9 +34,18 @@
 #include <cstdint>
 
 // Transparent glyph / sprite pixels: index 255 on 1-byte canvases, the
-// bytes 0x56, 0x34, 0x12 (the colour 0x123456) otherwise.
+// bytes 0x56, 0x34, 0x12 (the colour 0x123456 in canvas byte order)
+// otherwise.
 constexpr uint8_t GLYPH_CLEAR_INDEX = 255;
 constexpr int GLYPH_CLEAR_COLOUR = 0x123456;
+constexpr uint8_t GLYPH_CLEAR_BYTES[3] = {GLYPH_CLEAR_COLOUR & 0xFF, (GLYPH_CLEAR_COLOUR >> 8) & 0xFF,
+                                          (GLYPH_CLEAR_COLOUR >> 16) & 0xFF};
+
+// Whether a 3-byte glyph or sprite pixel is the transparent one.
+inline bool glyph_pixel_clear(const uint8_t* pixel) {
+  return pixel[0] == GLYPH_CLEAR_BYTES[0] && pixel[1] == GLYPH_CLEAR_BYTES[1] &&
+         pixel[2] == GLYPH_CLEAR_BYTES[2];
+}
 
 struct PaletteEntry {
   uint8_t red;
@@ -76,26 +89,32 @@ extern GetPixelFunc get_display_pixel;
 
 // Opens the canvas: planes of width x height at 1, 3 or 4 bytes per pixel
 // (a background plane too when has_background), the operations and glyph
-// blends bound for the depth, draw and display planes all zero. A width of
+// blends bound for the depth (canvas_bind_operations), draw and display
+// planes all zero. A width of
 // 0 keeps the size the canvas had. Refused, leaving the canvas closed: a
 // zero or negative size, another depth, a plane larger than an int can
 // index, or a canvas that is already open (close it first).
 void canvas_open(void* instance, int width, int height, const char* title, int bytes_per_pixel,
                  int has_background);
-// Frees the planes, unbinds the operations, forgets pushed viewports and,
-// for a 1-byte canvas, blanks the palette colours.
+// Frees the planes, unbinds the operations and glyph blends, forgets pushed
+// viewports and, for a 1-byte canvas, blanks the palette colours.
 void canvas_close(int code);
 // New planes (contents undefined until cleared) with the background plane
-// kept or not as before. A depth change rebinds the operations and glyph
-// blends, so that nothing steps through the new planes at the old pixel
-// size. A shape canvas_open would refuse leaves no planes and a zero size.
+// kept or not as before, and the operations and glyph blends bound for the
+// new depth, so that nothing steps through the new planes at another pixel
+// size. A shape canvas_open would refuse leaves no planes and a zero size
+// (and the depth and bindings as they were: with no planes nothing draws).
 void canvas_resize(int width, int height, int bytes_per_pixel);
 // Frees the planes and ends the process normally (status 0).
 void canvas_exit();
 // Frees the planes without ending the process (what canvas_exit and the
 // fatal-error path do before they end it).
 void canvas_free_planes();
+// Binds the eight operations, multiply_pixel and screen_pixel for
+// canvas.bytes_per_pixel and re-applies the current paint mode
+// (raster/paint.h); at an unsupported depth it unbinds them all instead.
 void canvas_bind_operations();
+// Sets all of them to null; the paint mode stays recorded.
 void canvas_unbind_operations();
 
 // Plane operations. Only the low byte of a fill value is used. Inside a

@@ -8,6 +8,10 @@
 //   complement_table[a]          nearest to 1 - a
 // The storage lives here, with the code that reads it; the font engine fills
 // it (font/mixing_tables.h). All three start zero-filled.
+//
+// Readers may keep rows derived from the tables (1-byte Darken keeps its
+// factor row for a colour) until mix_tables_version changes: whoever writes
+// the tables calls mix_tables_changed afterwards.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +22,6 @@ constexpr int MIX_TABLE_SIZE = 255 * 255;
 extern uint8_t multiply_table[MIX_TABLE_SIZE];
 extern uint8_t screen_table[MIX_TABLE_SIZE];
 extern uint8_t complement_table[MIX_TABLE_ROW];
+
+extern uint32_t mix_tables_version;
+void mix_tables_changed();

@@ -9,9 +9,13 @@
 // set_paint_mode binds: paint_glyph paints a whole glyph lying inside the
 // clip rectangle; paint_pixel paints one already-tinted pixel of a glyph
 // that is only partly visible, with clipping. multiply_pixel and
-// screen_pixel are the per-depth blends of one canvas pixel (no clipping),
-// bound by bind_blend_pixels, which canvas_open calls after binding the
-// canvas operations.
+// screen_pixel are the per-depth blends of one canvas pixel (no clipping).
+//
+// Binding: canvas_bind_operations (raster/canvas.h) binds the canvas
+// operations, multiply_pixel and screen_pixel for the depth in force and
+// re-applies the current mode, whenever the depth changes. While no canvas
+// of depth 1, 3 or 4 is open, all four pointers are null; set_paint_mode
+// then only records the mode, and opening a canvas applies it.
 //
 // On 3- and 4-byte canvases arithmetic is per channel on 0-255 with ">> 8"
 // as the division (255 * 255 >> 8 is 254). On 1-byte canvases the blends go
@@ -19,14 +23,12 @@
 // index 255, which is white like index 15, so a canvas pixel or colour of
 // index 255 blends as 15.
 //
-// The glyph painters place a glyph at (x, y), wrapping positions left of or
-// above the clip rectangle once and moving rows that would run past the
-// bottom right corner up to the top (raster/paint_depths.h has the rules).
-// Rows that still do not lie inside the draw plane are skipped, so no call
-// writes outside it. Glyphs are in the canvas's glyph layout: 1 byte per
-// pixel on 1-byte canvases, 3 otherwise (also while no canvas is open).
-// canvas_open, and canvas_resize when it changes the depth, rebind them all
-// through bind_blend_pixels.
+// The glyph painters place a glyph at (x, y) with the placement walk of
+// raster/pixels.h: positions left of or above the clip rectangle wrap once,
+// rows that would run past the bottom right corner move up, and no pixel is
+// written outside the clip rectangle's span of the draw plane. Glyphs are in
+// the canvas's glyph layout: 1 byte per pixel on 1-byte canvases, 3 (blue,
+// green, red) otherwise.
 #pragma once
 
 #include <cstdint>
@@ -44,10 +46,15 @@ typedef void (*PaintPixelFunc)(int x, int y, int colour);
 extern int current_paint_mode;  // PAINT_LIGHTEN at start
 extern PaintGlyphFunc paint_glyph;
 extern PaintPixelFunc paint_pixel;
-extern PaintPixelFunc multiply_pixel;  // null until bind_blend_pixels
+extern PaintPixelFunc multiply_pixel;  // null while no depth is bound
 extern PaintPixelFunc screen_pixel;
 
+// Records the mode; a mode 1-4 also binds paint_glyph and paint_pixel (for
+// the bound depth). Any other value leaves both pointers as they were.
 void set_paint_mode(int mode);
+// The binding of canvas_bind_operations, under the name the glyph blends
+// are known by: binds the blends for the depth in force and re-applies the
+// current mode.
 void bind_blend_pixels();
 void clipped_multiply_pixel(int x, int y, int colour);
 void clipped_screen_pixel(int x, int y, int colour);

@@ -1,4 +1,5 @@
-// Clipping and sprite placement shared by the per-depth pixel functions.
+// Clipping and bitmap placement shared by the per-depth pixel functions and
+// the glyph painters.
 //
 // Everything here works in 64-bit arithmetic: arguments may be any ints, and
 // sums such as x + w or y * pitch must not wrap before they are compared
@@ -76,32 +77,55 @@ ptrdiff_t floor_div(ptrdiff_t a, ptrdiff_t b) {
 
 }  // namespace
 
-void sprite_walk_start(SpriteWalk* walk, int x, int y, int w, int pitch, int stride) {
+PlacementWalk placement_start(int x, int y, int w, int pitch, int stride, int wrap, int guard) {
+  PlacementWalk walk;
   long long px = x;
   long long py = y;
-  if (px < canvas.clip_left) px += canvas.width - canvas.clip_left;
-  if (py < canvas.clip_top) py += canvas.height - canvas.clip_top;
-  walk->pos = static_cast<ptrdiff_t>(py * pitch + px * stride);
-  walk->limit = static_cast<ptrdiff_t>(static_cast<long long>(canvas.height - 1) * pitch +
-                                       (static_cast<long long>(canvas.width) - w) * stride);
-  walk->wrap = static_cast<ptrdiff_t>(static_cast<long long>(canvas.height - 1) * pitch);
-  walk->extent = canvas_plane_extent();
-  walk->pitch = pitch;
-  walk->stride = stride;
-  walk->w = w;
+  if (wrap == PLACE_WRAP_AT_ZERO) {
+    if (px < 0) px += canvas.width;
+    if (py < 0) py += canvas.height;
+  } else {
+    if (px < canvas.clip_left) px += canvas.width - canvas.clip_left;
+    if (py < canvas.clip_top) py += canvas.height - canvas.clip_top;
+  }
+  long long back = static_cast<long long>(canvas.height - 1) * pitch;
+  long long next = py * pitch + px * stride;
+  long long limit;
+  if (guard == PLACE_GUARD_AFTER_ADVANCE) {
+    limit = static_cast<long long>(canvas.height) * pitch - static_cast<long long>(w) * stride;
+  } else {
+    limit = back + (static_cast<long long>(canvas.width) - w) * stride;
+    if (next > limit) next -= back;
+  }
+  walk.next = static_cast<ptrdiff_t>(next);
+  walk.limit = static_cast<ptrdiff_t>(limit);
+  walk.back = static_cast<ptrdiff_t>(back);
+  walk.row_bytes = static_cast<ptrdiff_t>(w) * stride;
+  walk.pitch = pitch;
+  walk.stride = stride;
+  walk.w = w;
+  // The clip rectangle's first pixel and the end of its last one both lie
+  // inside the plane, and the plane is one block, so every byte between
+  // them does too.
+  bool empty = !canvas.draw_plane || canvas.clip_left < 0 || canvas.clip_top < 0 ||
+               canvas.clip_left >= canvas.width || canvas.clip_top >= canvas.height;
+  if (empty) {
+    walk.lo = 0;
+    walk.hi = 0;
+  } else {
+    walk.lo = pixel_offset(canvas.clip_left, canvas.clip_top, pitch, stride);
+    walk.hi = pixel_offset(canvas.width, canvas.height - 1, pitch, stride);
+  }
+  return walk;
 }
 
-ptrdiff_t sprite_walk_row(SpriteWalk* walk, int* first, int* end) {
-  if (walk->pos > walk->limit) walk->pos -= walk->wrap;
-  ptrdiff_t start = walk->pos;
-  walk->pos += walk->pitch;
+PlacedRow placement_part(ptrdiff_t start, ptrdiff_t lo, ptrdiff_t hi, int stride, int w) {
   // Pixel i occupies [start + i * stride, start + (i + 1) * stride); keep the
-  // ones wholly inside the plane.
-  ptrdiff_t lo = -floor_div(start - walk->extent.lo, walk->stride);
-  ptrdiff_t hi = floor_div(walk->extent.hi - start, walk->stride);
-  lo = std::min<ptrdiff_t>(std::max<ptrdiff_t>(lo, 0), walk->w);
-  hi = std::min<ptrdiff_t>(std::max<ptrdiff_t>(hi, lo), walk->w);
-  *first = static_cast<int>(lo);
-  *end = static_cast<int>(hi);
-  return start;
+  // ones wholly inside the window.
+  ptrdiff_t first = -floor_div(start - lo, stride);
+  ptrdiff_t end = floor_div(hi - start, stride);
+  first = std::min<ptrdiff_t>(std::max<ptrdiff_t>(first, 0), w);
+  end = std::min<ptrdiff_t>(std::max<ptrdiff_t>(end, first), w);
+  if (first == end) return {lo, 0, 0};
+  return {start + first * stride, static_cast<int>(first), static_cast<int>(end - first)};
 }

@@ -25,24 +25,6 @@ void index_fill_area(const PixelArea& area, int colour) {
                 static_cast<size_t>(area.w));
 }
 
-}  // namespace
-
-void index_draw_sprite(uint8_t* plane, int pitch, int x, int y, const uint8_t* bitmap) {
-  int w = bitmap[0];
-  int h = bitmap[1];
-  const uint8_t* source = bitmap + 2;
-  SpriteWalk walk;
-  sprite_walk_start(&walk, x, y, w, pitch, 1);
-  for (int row = 0; row < h; ++row, source += w) {
-    int first, end;
-    ptrdiff_t start = sprite_walk_row(&walk, &first, &end);
-    if (first == end) continue;
-    uint8_t* p = plane + start + first;
-    for (int i = first; i < end; ++i, ++p)
-      if (source[i] != GLYPH_CLEAR_INDEX) *p = source[i];
-  }
-}
-
 void put_pixel_1(int x, int y, int colour) { index_put(canvas.draw_plane, canvas.draw_pitch, x, y, colour); }
 
 int get_pixel_1(int x, int y) { return index_get(canvas.draw_plane, canvas.draw_pitch, x, y); }
@@ -80,3 +62,22 @@ void put_display_pixel_1(int x, int y, int colour) {
 }
 
 int get_display_pixel_1(int x, int y) { return index_get(canvas.display_plane, canvas.display_pitch, x, y); }
+
+}  // namespace
+
+void index_draw_sprite(uint8_t* plane, int pitch, int x, int y, const uint8_t* bitmap) {
+  int w = bitmap[0];
+  int h = bitmap[1];
+  const uint8_t* source = bitmap + 2;
+  PlacementWalk walk = placement_start(x, y, w, pitch, 1, PLACE_WRAP_AT_CLIP, PLACE_GUARD_EVERY_ROW);
+  for (int row = 0; row < h; ++row, source += w) {
+    PlacedRow part = placement_row(&walk);
+    uint8_t* p = plane + part.offset;
+    const uint8_t* s = source + part.first;
+    for (int i = 0; i < part.count; ++i)
+      if (s[i] != GLYPH_CLEAR_INDEX) p[i] = s[i];
+  }
+}
+
+const CanvasOperations operations_1 = {put_pixel_1,   get_pixel_1,  draw_sprite_1,       draw_sprite_clipped_1,
+                                       fill_rect_1,   frame_rect_1, put_display_pixel_1, get_display_pixel_1};

@@ -55,15 +55,12 @@ void blend_sprite(int x, int y, const uint8_t* bitmap) {
   int w = bitmap[0];
   int h = bitmap[1];
   const uint8_t* source = bitmap + 2;
-  SpriteWalk walk;
-  sprite_walk_start(&walk, x, y, w, canvas.draw_pitch, stride);
+  PlacementWalk walk = placement_start(x, y, w, canvas.draw_pitch, stride, PLACE_WRAP_AT_CLIP, PLACE_GUARD_EVERY_ROW);
   for (int row = 0; row < h; ++row, source += 4 * w) {
-    int first, end;
-    ptrdiff_t start = sprite_walk_row(&walk, &first, &end);
-    if (first == end) continue;
-    uint8_t* p = canvas.draw_plane + start + static_cast<ptrdiff_t>(first) * stride;
-    const uint8_t* s = source + 4 * first;
-    for (int i = first; i < end; ++i, p += stride, s += 4) {
+    PlacedRow part = placement_row(&walk);
+    uint8_t* p = canvas.draw_plane + part.offset;
+    const uint8_t* s = source + 4 * part.first;
+    for (int i = 0; i < part.count; ++i, p += stride, s += 4) {
       int a = s[3];
       // ">> 8" stands in for "/ 255", so full alpha gives s * 255 >> 8.
       for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(((255 - a) * p[c] + a * s[c]) >> 8);

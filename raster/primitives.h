@@ -4,7 +4,8 @@
 // depth; none of them is on a hot path. Pixel extras clip to the clip
 // rectangle; the sprite extras place bitmaps as draw_sprite does (a negative
 // position counts back once from the far edge, rows may continue on the next
-// plane row) and skip whatever would fall outside the plane.
+// plane row) and skip whatever would fall outside the clip rectangle's span
+// of the plane (raster/pixels.h, PlacementWalk).
 //
 // Sprite files hold a glyph-layout bitmap at some byte offset: a width byte,
 // a height byte, then width * height pixel bytes. The caller owns the buffer

@@ -8,6 +8,7 @@
 #include "font_fixture.h"
 #include "core/helpers.h"
 #include "raster/colour.h"
+#include "raster/paint.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ void expect_complete_style(const Font* font) {
   EXPECT_EQ(font->style.stage, 0);
 }
 
-const std::vector<uint8_t> placeholder_3 = {1, 1, 0, 0, 128};
+// Palette index 1, blue 128, in canvas byte order (blue, green, red).
+const std::vector<uint8_t> placeholder_3 = {1, 1, 128, 0, 0};
 const std::vector<uint8_t> placeholder_1 = {1, 1, 1};
 const std::vector<uint8_t> clear_3 = {86, 52, 18};
 
@@ -105,8 +107,13 @@ TEST_F(FontStore, PaletteBytesBecomeGlyphColours) {
       {"white", 15, {255, 255, 255}},
       {"mid grey", 7, {127, 127, 127}},
       {"dark grey 8 of the reference colours", 8, {63, 63, 63}},
-      {"cube red goes to the first byte", 41, {51, 0, 0}},
-      {"cube blue goes to the third byte", 76, {0, 0, 51}},
+      // Canvas byte order: blue, green, red.
+      {"cube red goes to the third byte", 41, {0, 0, 51}},
+      {"cube blue goes to the first byte", 76, {51, 0, 0}},
+      {"red", 12, {0, 0, 255}},
+      {"blue", 9, {255, 0, 0}},
+      {"cube (0, 204, 51)", 100, {51, 204, 0}},
+      {"dark red 4", 4, {0, 0, 127}},
       {"top of the grey ramp", 39, {255, 255, 255}},
   };
   std::vector<uint8_t> file;
@@ -221,6 +228,40 @@ TEST_F(FontStore, SaveAndReloadOnTheColourCube) {
   Font* reloaded = font_list_items[font_list.count - 1];
   // The two records from the file; the placeholders after them are not on the cube.
   for (int i = 0; i < 2; i++) EXPECT_EQ(glyph_bytes(reloaded, i), glyph_bytes(original, i)) << i;
+}
+
+// Glyph pixels are in canvas byte order, so a coloured glyph draws in its
+// palette colours: as a sprite exactly, and in Solid mode in full white
+// over black as each channel's own intensity (255 gives 255, 0 gives 1).
+TEST_F(FontStore, ColouredGlyphDrawsInItsOwnColours) {
+  std::vector<uint8_t> file;
+  add_record(&file, 4, 1, {12, 9, 10, 255});  // red, blue, green, transparent
+  Font* font = parse(file, "colours");
+  for (int depth : {3, 4}) {
+    SCOPED_TRACE(testing::Message() << "depth " << depth);
+    canvas_close(0);
+    open_canvas(depth);
+    const Glyph* glyph = font->glyphs[0];
+    draw_sprite(0, 0, glyph);
+    EXPECT_EQ(get_pixel(0, 0), 0xFF0000);
+    EXPECT_EQ(get_pixel(1, 0), 0x0000FF);
+    EXPECT_EQ(get_pixel(2, 0), 0x00FF00);
+    EXPECT_EQ(get_pixel(3, 0), 0);
+    set_paint_mode(PAINT_SOLID);
+    paint_glyph(0, 2, glyph, 0xFFFFFF);
+    EXPECT_EQ(get_pixel(0, 2), 0xFF0101);
+    EXPECT_EQ(get_pixel(1, 2), 0x0101FF);
+    EXPECT_EQ(get_pixel(2, 2), 0x01FF01);
+    EXPECT_EQ(get_pixel(3, 2), 0);
+    set_paint_mode(PAINT_LIGHTEN);
+  }
+  // Saved, each pixel becomes its colour's cube entry (red 45, blue 220,
+  // green 70) and the placeholders after the record that of blue 128 (112):
+  // red and blue keep their places in the file.
+  ASSERT_EQ(font_save("colours.dat", "colours"), 1);
+  std::vector<uint8_t> saved = file_bytes("colours.dat");
+  ASSERT_GE(saved.size(), 9u);
+  EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 9), (std::vector<uint8_t>{4, 1, 45, 220, 70, 255, 1, 1, 112}));
 }
 
 TEST_F(FontStore, SaveRoundsOtherColoursDownIntoTheCube) {
@@ -466,9 +507,9 @@ std::vector<std::vector<uint8_t>> reference_glyphs(const std::vector<uint8_t>& d
     } else if (b == 255) {
       out->insert(out->end(), clear_3.begin(), clear_3.end());
     } else {
-      out->push_back(uint8_t(int(255.4 * red[b])));
-      out->push_back(uint8_t(int(255.4 * green[b])));
       out->push_back(uint8_t(int(255.4 * blue[b])));
+      out->push_back(uint8_t(int(255.4 * green[b])));
+      out->push_back(uint8_t(int(255.4 * red[b])));
     }
   };
   std::vector<std::vector<uint8_t>> glyphs;

@@ -19,7 +19,7 @@
 namespace {
 
 const uint8_t clear_bytes[3] = {0x56, 0x34, 0x12};   // GLYPH_CLEAR_COLOUR, low byte first
-const uint8_t placeholder_bytes[3] = {0, 0, 128};
+const uint8_t placeholder_bytes[3] = {128, 0, 0};    // blue 128, palette index 1
 
 void check_placeholder(const Glyph* glyph, int pixel_bytes) {
   FUZZ_CHECK(glyph_width(glyph) == 1 && glyph_height(glyph) == 1);

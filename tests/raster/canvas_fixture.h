@@ -100,6 +100,41 @@ class CanvasFixture : public testing::Test {
     EXPECT_EQ(draw_bytes(), plane_of(picture, colour))
         << "expected " << readable(picture) << "\n     got " << picture_of(colour);
   }
+
+  // A 1 x 1 sprite of the colour in the current depth's layout.
+  static std::vector<uint8_t> pixel_sprite(int colour) {
+    std::vector<uint8_t> sprite = {1, 1, uint8_t(colour)};
+    if (canvas.bytes_per_pixel != 1) sprite.insert(sprite.end(), {uint8_t(colour >> 8), uint8_t(colour >> 16)});
+    return sprite;
+  }
+
+  // Draws with each of the eight operations into the top left 3 x 2 pixels
+  // and checks every byte of both planes: operations bound for another
+  // depth write at another stride or the wrong bytes, and show. Clears the
+  // planes to BACKGROUND first.
+  static void expect_operations_of_the_depth(int colour) {
+    canvas_clear_all(BACKGROUND);
+    std::vector<uint8_t> sprite = pixel_sprite(colour);
+    put_pixel(0, 0, colour);
+    fill_rect(1, 0, 1, 1, colour);
+    frame_rect(2, 0, 0, 0, colour);
+    draw_sprite(0, 1, sprite.data());
+    draw_sprite_clipped(1, 1, sprite.data());
+    put_display_pixel(2, 1, colour);
+    std::string drawn(size_t(canvas.width) * canvas.height, '.');
+    for (int i : {0, 1, 2}) drawn[size_t(i)] = '#';
+    for (int i : {0, 1}) drawn[size_t(canvas.width + i)] = '#';
+    expect_picture(drawn, colour);
+    std::string shown(size_t(canvas.width) * canvas.height, '.');
+    shown[size_t(canvas.width + 2)] = '#';
+    EXPECT_EQ(display_bytes(), plane_of(shown, colour));
+    int value = canvas.bytes_per_pixel == 1 ? (colour & 0xFF) : (colour & 0xFFFFFF);
+    int background = canvas.bytes_per_pixel == 1 ? BACKGROUND : BACKGROUND * 0x010101;
+    EXPECT_EQ(get_pixel(1, 1), value);
+    EXPECT_EQ(get_pixel(2, 1), background);
+    EXPECT_EQ(get_display_pixel(2, 1), value);
+    EXPECT_EQ(get_display_pixel(0, 0), background);
+  }
 };
 
 // The three depths every table runs at.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "raster/canvas.h"
-#include "raster/pixels.h"
 #include "tests/raster/canvas_fixture.h"
 
 namespace {
@@ -35,8 +34,7 @@ TEST_F(Canvas, OpenAPopupSizedCanvas) {
   EXPECT_EQ(canvas.has_background, 0);
   EXPECT_EQ(draw_bytes(), std::vector<uint8_t>(9000, 0));
   EXPECT_EQ(display_bytes(), std::vector<uint8_t>(9000, 0));
-  EXPECT_EQ(put_pixel, put_pixel_3);
-  EXPECT_EQ(frame_rect, frame_rect_3);
+  expect_operations_of_the_depth(INK);
 }
 
 TEST_F(Canvas, CloseReturnsToClosed) {
@@ -80,7 +78,7 @@ TEST_F(Canvas, SecondOpenIsRefused) {
   EXPECT_EQ(canvas.draw_plane, plane);
   EXPECT_EQ(canvas.width, 8);
   EXPECT_EQ(canvas.bytes_per_pixel, 3);
-  EXPECT_EQ(put_pixel, put_pixel_3);
+  expect_operations_of_the_depth(INK);
 }
 
 struct PaletteCase {
@@ -358,17 +356,16 @@ TEST_F(Canvas, ResizeRebindsWhenTheDepthChanges) {
   open(8, 6, 3);
   canvas_resize(5, 4, 1);
   EXPECT_EQ(canvas.draw_pitch, 5);
-  EXPECT_EQ(put_pixel, put_pixel_1);
-  canvas_clear_all(BACKGROUND);
-  fill_rect(0, 0, 100, 100, 0x42);
-  put_pixel(4, 3, 0x43);
-  EXPECT_EQ(get_pixel(4, 3), 0x43);
+  expect_operations_of_the_depth(INK);
   canvas_resize(3, 2, 4);
   EXPECT_EQ(canvas.draw_pitch, 12);
-  EXPECT_EQ(fill_rect, fill_rect_4);
+  expect_operations_of_the_depth(INK);
   canvas_clear_all(BACKGROUND);
   fill_rect(0, 0, 100, 100, INK);
   expect_picture("######", INK);
+  // The same depth again: the bindings stay.
+  canvas_resize(4, 3, 4);
+  expect_operations_of_the_depth(INK);
 }
 
 TEST_F(Canvas, ResizeToAnUnusableShapeDrawsNothing) {
@@ -384,6 +381,11 @@ TEST_F(Canvas, ResizeToAnUnusableShapeDrawsNothing) {
   draw_sprite(0, 0, sprite.data());
   canvas_clear(0);
   canvas_present();
+  EXPECT_EQ(canvas.draw_plane, nullptr);
+  EXPECT_EQ(canvas.display_plane, nullptr);
+  // A usable shape afterwards gives planes the operations draw on.
+  canvas_resize(8, 6, 3);
+  expect_operations_of_the_depth(INK);
 }
 
 TEST(CanvasExit, EndsTheProcessWithStatusZero) {

@@ -60,12 +60,14 @@ class PaintIndex : public PaintCanvas {
     static bool built = false;
     if (!built) build_reference_tables();
     built = true;
+    mix_tables_changed();
   }
   static void TearDownTestSuite() {
     // Leave the tables as a fresh program has them.
     std::memset(multiply_table, 0, sizeof multiply_table);
     std::memset(screen_table, 0, sizeof screen_table);
     std::memset(complement_table, 0, sizeof complement_table);
+    mix_tables_changed();
   }
 };
 
@@ -138,11 +140,13 @@ class PaintIndexTableOrder : public PaintCanvas {
       }
       complement_table[b] = uint8_t(254 - b);
     }
+    mix_tables_changed();
   }
   static void TearDownTestSuite() {
     std::memset(multiply_table, 0, sizeof multiply_table);
     std::memset(screen_table, 0, sizeof screen_table);
     std::memset(complement_table, 0, sizeof complement_table);
+    mix_tables_changed();
   }
 };
 
@@ -182,6 +186,32 @@ TEST_F(PaintIndexTableOrder, EachLookUpTakesItsOperandsInOrder) {
     EXPECT_EQ(*pixel(5, 2), e.multiplied) << e.name;
     EXPECT_EQ(*pixel(6, 2), e.screened) << e.name;
   }
+}
+
+// A mode chosen before a 1-byte canvas exists, or before a canvas changes
+// to 1 byte per pixel, paints through the tables once it does (the hand
+// worked case d10_c20_g30 above): darken 150 and its pixel path multiply
+// (50), lighten 205 and its pixel path screen (110).
+TEST_F(PaintIndexTableOrder, ModesFollowTheCanvasToOneByte) {
+  close_canvas();
+  set_paint_mode(PAINT_DARKEN);
+  open_depth(1);
+  fill_plane(10);
+  paint_glyph(3, 2, flat_index_glyph(1, 1, 30).data(), 20);
+  paint_pixel(5, 2, 20);
+  EXPECT_EQ(*pixel(3, 2), 150);
+  EXPECT_EQ(*pixel(5, 2), 50);
+  EXPECT_EQ(*pixel(4, 2), 10);
+
+  open_depth(3);
+  set_paint_mode(PAINT_LIGHTEN);
+  canvas_resize(150, 20, 1);
+  fill_plane(10);
+  paint_glyph(3, 2, flat_index_glyph(1, 1, 30).data(), 20);
+  paint_pixel(5, 2, 20);
+  EXPECT_EQ(*pixel(3, 2), 205);
+  EXPECT_EQ(*pixel(5, 2), 110);
+  EXPECT_EQ(*pixel(4, 2), 10);
 }
 
 }  // namespace

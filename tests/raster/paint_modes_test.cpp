@@ -2,12 +2,12 @@
 // transparent pixel, the per-pixel path and the mode binding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "raster/canvas.h"
 #include "raster/paint.h"
-#include "raster/paint_depths.h"
 #include "tests/raster/paint_support.h"
 
 namespace {
@@ -151,45 +151,84 @@ TEST_F(PaintModes, ClippedBlendPixelsIgnorePointsOutsideTheClip) {
   EXPECT_EQ(pixel(149, 19)[3], 100);
 }
 
+// What the bound functions of a mode do at the canvas depth, checked on the
+// whole plane: a glyph of two pixels (full and part intensity, so a wrong
+// stride or channel shows) and one pixel through paint_pixel, over a plane
+// of 200 bytes. Darken's pixel path multiplies, Lighten's screens, Tint's
+// and Solid's write the colour as it is.
+void expect_mode_at_depth(int mode, const char* context) {
+  const int colour = 0x80C040;
+  std::vector<uint8_t> glyph = rgb_glyph(2, 1, {255, 255, 255, 128, 64, 0});
+  std::fill(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch, uint8_t(200));
+  std::vector<uint8_t> expected(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch);
+  int depth = canvas.bytes_per_pixel;
+  for (int i = 0; i < 2; i++)
+    for (int k = 0; k < 3; k++)
+      expected[size_t(2 * canvas.draw_pitch + (3 + i) * depth + k)] =
+          uint8_t(reference_channel(mode, 200, (colour >> (8 * k)) & 0xFF, glyph[2 + 3 * i + k]));
+  for (int k = 0; k < 3; k++) {
+    int c = (colour >> (8 * k)) & 0xFF;
+    int through_pixel = mode == PAINT_DARKEN    ? (200 * c) >> 8
+                        : mode == PAINT_LIGHTEN ? 255 - ((55 * (255 - c)) >> 8)
+                                                : c;
+    expected[size_t(5 * canvas.draw_pitch + 7 * depth + k)] = uint8_t(through_pixel);
+  }
+  paint_glyph(3, 2, glyph.data(), colour);
+  paint_pixel(7, 5, colour);
+  paint_pixel(-1, 5, colour);  // outside the clip rectangle: nothing
+  EXPECT_EQ(std::vector<uint8_t>(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch), expected)
+      << context << ": depth " << depth << " " << mode_name(mode);
+}
+
 TEST_F(PaintModes, UnknownModeIsStoredButKeepsThePainters) {
   open_depth(3);
   set_paint_mode(PAINT_DARKEN);
-  PaintGlyphFunc glyph_before = paint_glyph;
-  PaintPixelFunc pixel_before = paint_pixel;
   set_paint_mode(7);
   EXPECT_EQ(current_paint_mode, 7);
-  EXPECT_EQ(paint_glyph, glyph_before);
-  EXPECT_EQ(paint_pixel, pixel_before);
+  expect_mode_at_depth(PAINT_DARKEN, "after mode 7");
   set_paint_mode(0);
   EXPECT_EQ(current_paint_mode, 0);
-  EXPECT_EQ(paint_glyph, glyph_before);
+  expect_mode_at_depth(PAINT_DARKEN, "after mode 0");
+  // A depth change rebinds the last known mode's functions for the new depth.
+  canvas_resize(150, 20, 4);
+  EXPECT_EQ(current_paint_mode, 0);
+  expect_mode_at_depth(PAINT_DARKEN, "resized to 4 bytes after mode 0");
 }
 
 TEST_F(PaintModes, ModesBindTheFunctionsOfTheCanvasDepth) {
-  struct {
-    int depth;
-    PaintGlyphFunc darken, solid;
-    PaintPixelFunc multiply, screen;
-  } depths[] = {
-      {1, paint_glyph_darken_1, paint_glyph_solid_1, multiply_pixel_1, screen_pixel_1},
-      {3, paint_glyph_darken_3, paint_glyph_solid_3, multiply_pixel_3, screen_pixel_3},
-      {4, paint_glyph_darken_4, paint_glyph_solid_4, multiply_pixel_4, screen_pixel_4},
-  };
-  for (const auto& e : depths) {
-    // Chosen while no canvas is open: opening one re-applies the mode.
-    set_paint_mode(PAINT_DARKEN);
-    open_depth(e.depth);
-    EXPECT_EQ(paint_glyph, e.darken) << e.depth;
-    EXPECT_EQ(paint_pixel, clipped_multiply_pixel) << e.depth;
-    EXPECT_EQ(multiply_pixel, e.multiply) << e.depth;
-    EXPECT_EQ(screen_pixel, e.screen) << e.depth;
-    set_paint_mode(PAINT_SOLID);
-    EXPECT_EQ(paint_glyph, e.solid) << e.depth;
-    EXPECT_EQ(paint_pixel, put_pixel) << e.depth;
-    set_paint_mode(PAINT_LIGHTEN);
-    EXPECT_EQ(paint_pixel, clipped_screen_pixel) << e.depth;
-    canvas_close(0);
+  for (int depth : {3, 4}) {
+    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+      // Chosen while no canvas is open: opening one applies the mode.
+      close_canvas();
+      set_paint_mode(mode);
+      open_depth(depth);
+      expect_mode_at_depth(mode, "chosen before the canvas opened");
+      // Resizing to the other 24-bit depth rebinds the same mode.
+      canvas_resize(150, 20, 7 - depth);
+      expect_mode_at_depth(mode, "after a depth change");
+    }
   }
+}
+
+// While no canvas is open nothing is bound, whatever mode is selected; the
+// mode is kept for the canvas that opens next.
+TEST_F(PaintModes, ClosingUnbindsOperationsAndBlendsTogether) {
+  open_depth(4);
+  set_paint_mode(PAINT_SOLID);
+  canvas_close(0);
+  for (int mode : {PAINT_TINT, PAINT_LIGHTEN}) {
+    set_paint_mode(mode);
+    EXPECT_EQ(put_pixel, nullptr);
+    EXPECT_EQ(paint_glyph, nullptr) << mode_name(mode);
+    EXPECT_EQ(paint_pixel, nullptr) << mode_name(mode);
+    EXPECT_EQ(multiply_pixel, nullptr);
+    EXPECT_EQ(screen_pixel, nullptr);
+  }
+  // The per-pixel wrappers, callable directly, do nothing without a canvas.
+  clipped_multiply_pixel(0, 0, 0x808080);
+  clipped_screen_pixel(0, 0, 0x808080);
+  open_depth(3);
+  expect_mode_at_depth(PAINT_LIGHTEN, "reopened");
 }
 
 }  // namespace

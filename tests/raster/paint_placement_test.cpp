@@ -1,10 +1,13 @@
-// Where the glyph painters put a glyph: the wrap of positions left of or
-// above the canvas, the row guard at the bottom right, and the row check
-// that keeps stray calls (far-off positions, glyphs larger than the canvas)
-// inside the draw plane. Run under AddressSanitizer, an access outside the
-// plane fails these tests even where the plane's bytes cannot show it.
+// Where the glyph painters put a glyph: the placement walk they share with
+// the sprites (wrap of positions left of or above the clip rectangle, the
+// row guard at the bottom right, and the window that keeps stray calls, such
+// as far-off positions or glyphs larger than the canvas, inside the clip
+// rectangle's span of the draw plane). Each case checks which draw-plane
+// pixels changed; run under AddressSanitizer, an access outside the plane
+// fails these tests too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -13,8 +16,9 @@
 #include "raster/canvas.h"
 #include "raster/mix_tables.h"
 #include "raster/paint.h"
-#include "raster/paint_depths.h"
+#include "raster/pixels.h"
 #include "tests/raster/paint_support.h"
+#include "tests/raster/placement_model.h"
 
 namespace {
 
@@ -27,10 +31,12 @@ class PaintPlacement : public PaintCanvas {
   void SetUp() override {
     std::memset(multiply_table, PAINTED_INDEX, sizeof multiply_table);
     std::memset(screen_table, PAINTED_INDEX, sizeof screen_table);
+    mix_tables_changed();
   }
   static void TearDownTestSuite() {
     std::memset(multiply_table, 0, sizeof multiply_table);
     std::memset(screen_table, 0, sizeof screen_table);
+    mix_tables_changed();
   }
   // A glyph of full intensity in the canvas's glyph layout.
   std::vector<uint8_t> solid_glyph(int w, int h) {
@@ -140,8 +146,8 @@ TEST_F(PaintPlacement, GlyphInTheBottomRightCornerStaysInPlace) {
 }
 
 // A 7 x 2 glyph at (147, 19) sticks out of the bottom right corner. The
-// guard moves a row starting at or beyond pixel (143, 19) up 19 rows; rows
-// still run on into the next canvas row, as they always have.
+// guard moves a row starting beyond pixel (143, 19) up 19 rows; rows run on
+// into the next canvas row.
 TEST_F(PaintPlacement, RowGuardMovesRowsUp) {
   std::vector<int> both_rows_moved = join(pixel_run(147, 7), pixel_run(150 + 147, 7));
   struct {
@@ -157,11 +163,12 @@ TEST_F(PaintPlacement, RowGuardMovesRowsUp) {
       {4, PAINT_LIGHTEN, both_rows_moved},
       {4, PAINT_SOLID, both_rows_moved},
       {1, PAINT_TINT, both_rows_moved},
-      // The other 1-byte painters guard only after the first row, which would
-      // end 4 bytes past the plane: it is skipped, and the second row moves up.
-      {1, PAINT_DARKEN, pixel_run(150 + 147, 7)},
-      {1, PAINT_LIGHTEN, pixel_run(150 + 147, 7)},
-      {1, PAINT_SOLID, pixel_run(150 + 147, 7)},
+      // The other 1-byte painters guard only after the first row, which
+      // would end 4 bytes past the plane: its 3 pixels inside are painted,
+      // and the second row moves up.
+      {1, PAINT_DARKEN, join(pixel_run(150 + 147, 7), pixel_run(19 * 150 + 147, 3))},
+      {1, PAINT_LIGHTEN, join(pixel_run(150 + 147, 7), pixel_run(19 * 150 + 147, 3))},
+      {1, PAINT_SOLID, join(pixel_run(150 + 147, 7), pixel_run(19 * 150 + 147, 3))},
   };
   for (const auto& e : cases) {
     open_depth(e.depth);
@@ -172,64 +179,94 @@ TEST_F(PaintPlacement, RowGuardMovesRowsUp) {
   }
 }
 
-TEST_F(PaintPlacement, FarOffGlyphsPaintNothing) {
-  const int positions[][2] = {{-100000, 5}, {5, -100000}, {100000, 5},   {5, 100000},
-                              {INT_MIN, 0}, {0, INT_MIN}, {INT_MAX, 0},  {0, INT_MAX},
-                              {INT_MIN, INT_MIN},         {INT_MAX, INT_MAX}};
+// Without a viewport both wrap flavours agree, and every painter puts each
+// glyph pixel where the plain rule of tests/raster/placement_model.h does,
+// for positions near and far off every edge and glyphs up to larger than
+// the canvas.
+TEST_F(PaintPlacement, GlyphsLandWhereThePlacementRulePutsThem) {
+  const int xs[] = {INT_MIN, -100000, -151, -150, -7, -1, 0, 143, 147, 150, 100000, INT_MAX};
+  const int ys[] = {INT_MIN, -100000, -21, -20, -2, 0, 6, 19, 20, 100000, INT_MAX};
+  const int sizes[][2] = {{7, 14}, {7, 2}, {200, 3}, {255, 255}};
   for (int depth : {1, 3, 4}) {
     for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
       open_depth(depth);
       set_paint_mode(mode);
-      std::vector<uint8_t> glyph = solid_glyph(7, 14);
-      for (const auto& p : positions) {
-        paint_glyph(p[0], p[1], glyph.data(), full_colour());
-        EXPECT_TRUE(painted_pixels().empty()) << depth << " " << mode_name(mode) << " at " << p[0] << ", " << p[1];
+      const bool after_advance = depth == 1 && mode != PAINT_TINT;
+      for (const auto& size : sizes) {
+        std::vector<uint8_t> glyph = solid_glyph(size[0], size[1]);
+        for (int x : xs)
+          for (int y : ys) {
+            fill_plane(BACKGROUND);
+            paint_glyph(x, y, glyph.data(), full_colour());
+            std::vector<int> expected;
+            for (const auto& cover : reference_cover(x, y, size[0], size[1], 150, 20, after_advance))
+              expected.push_back(int(cover.first));
+            std::sort(expected.begin(), expected.end());
+            expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+            ASSERT_EQ(painted_pixels(), expected) << depth << " " << mode_name(mode) << ", " << size[0] << " x "
+                                                  << size[1] << " at " << x << ", " << y;
+          }
       }
       canvas_close(0);
     }
   }
 }
 
-// Glyphs larger than the canvas keep their placement for the rows that fit
-// in the plane and lose the rest; under a viewport nothing lands outside the
-// bytes from the viewport's first pixel to its last.
-TEST_F(PaintPlacement, OversizedGlyphsStayInsideThePlane) {
+// Under a viewport the window is the span from the viewport's first pixel
+// (10, 5) to its last (29, 14): a glyph larger than the canvas at the
+// viewport's origin lands as the placement rule says, rows running on
+// through the canvas columns outside the viewport, and stray glyphs never
+// leave the span.
+TEST_F(PaintPlacement, OversizedGlyphsStayInsideTheViewportSpan) {
   for (int depth : {1, 3, 4}) {
     for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
       open_depth(depth);
       set_paint_mode(mode);
       std::vector<uint8_t> glyph = solid_glyph(255, 255);
+      viewport_push(10, 5, 30, 15);
       paint_glyph(0, 0, glyph.data(), full_colour());
-      paint_glyph(-3, -3, glyph.data(), full_colour());
-      paint_glyph(149, 19, glyph.data(), full_colour());
-      EXPECT_EQ(painted_pixels().front(), 0) << depth << " " << mode_name(mode);
+      viewport_pop();
+      std::vector<int> expected;
+      for (const auto& cover : reference_cover(0, 0, 255, 255, 20, 10, depth == 1 && mode != PAINT_TINT, 150))
+        expected.push_back(5 * 150 + 10 + int(cover.first));
+      std::sort(expected.begin(), expected.end());
+      expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+      EXPECT_EQ(painted_pixels(), expected) << depth << " " << mode_name(mode);
 
       fill_plane(BACKGROUND);
       viewport_push(10, 5, 30, 15);
-      paint_glyph(0, 0, glyph.data(), full_colour());
       paint_glyph(19, 9, glyph.data(), full_colour());
       paint_glyph(-5000, 3, solid_glyph(7, 14).data(), full_colour());
       viewport_pop();
       std::vector<int> painted = painted_pixels();
       ASSERT_FALSE(painted.empty());
-      EXPECT_EQ(painted.front(), 5 * 150 + 10) << depth << " " << mode_name(mode);
+      EXPECT_GE(painted.front(), 5 * 150 + 10) << depth << " " << mode_name(mode);
       EXPECT_LT(painted.back(), 14 * 150 + 30) << depth << " " << mode_name(mode);
       canvas_close(0);
     }
   }
 }
 
-TEST_F(PaintPlacement, ClosedCanvasHasNoRowsToPaint) {
-  open_depth(3);
-  canvas_close(0);
-  for (int guard : {GLYPH_GUARD_EVERY_ROW, GLYPH_GUARD_AFTER_ADVANCE}) {
-    GlyphRows rows;
-    glyph_rows_begin(&rows, 0, 0, 7, 3, 3, GLYPH_WRAP_AT_CLIP, guard);
-    for (int j = 0; j < 14; j++, glyph_rows_next(&rows)) EXPECT_EQ(glyph_row(&rows), nullptr);
+// An empty clip rectangle (a viewport that clamps to nothing) leaves the
+// painters no pixel to paint, wherever the glyph is put; so does a canvas
+// without planes.
+TEST_F(PaintPlacement, EmptyClipRectanglePaintsNothing) {
+  for (int depth : {1, 3, 4}) {
+    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+      open_depth(depth);
+      set_paint_mode(mode);
+      viewport_push(20, 30, 40, 50);  // below the canvas
+      ASSERT_EQ(canvas.height, 0);
+      for (int p : {-5, 0, 5}) paint_glyph(p, p, solid_glyph(7, 14).data(), full_colour());
+      viewport_pop();
+      EXPECT_TRUE(painted_pixels().empty()) << depth << " " << mode_name(mode);
+      canvas_close(0);
+    }
   }
-  for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
-    set_paint_mode(mode);
-    paint_glyph(0, 0, flat_rgb_glyph(7, 14, 255).data(), 0xFFFFFF);
+  PlacementWalk walk = placement_start(0, 0, 7, 21, 3, PLACE_WRAP_AT_CLIP, PLACE_GUARD_EVERY_ROW);
+  for (int j = 0; j < 14; j++) {
+    PlacedRow part = placement_row(&walk);
+    EXPECT_EQ(part.count, 0) << "row " << j;
   }
 }
 

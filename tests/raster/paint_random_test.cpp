@@ -1,6 +1,8 @@
 // Seeded random glyphs painted by each 24-bit painter and by a slow plain
 // reference that addresses every pixel by (x, y); the canvases must agree byte
-// for byte, and both runs fold into checksums that must match.
+// for byte after every glyph. The painted cells also fold into one checksum
+// per depth and mode, pinned below, so that a change in what the painters
+// produce shows even where painter and reference would change together.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,6 +42,12 @@ void reference_paint(std::vector<uint8_t>& plane, int pitch, int depth, int mode
   }
 }
 
+// CRC-32 of the colour bytes of every painted glyph cell, in painting
+// order: for 3 and 4 bytes per pixel (each run has its own seed), by mode
+// (tint, darken, lighten, solid).
+const uint32_t pinned_checksums[2][4] = {{837463829u, 3804138335u, 4287869225u, 2639590192u},
+                                         {2686723447u, 2674345424u, 1678833183u, 1532564486u}};
+
 class PaintRandom : public PaintCanvas {
  protected:
   void compare_with_reference(int depth) {
@@ -50,7 +58,6 @@ class PaintRandom : public PaintCanvas {
     for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
       set_paint_mode(mode);
       uint32_t crc = 0;
-      uint32_t reference_crc = 0;
       int mismatched_glyphs = 0;
       for (int n = 0; n < 3000; n++) {
         int w = 1 + int(random() % 16);
@@ -81,15 +88,14 @@ class PaintRandom : public PaintCanvas {
           }
           reference = plane();  // report each mismatch once, not every later glyph
         }
-        // Fold the glyph's cell, row by row, into each run's checksum.
-        for (int j = y; j < y + h; j++) {
-          size_t start = size_t(j) * canvas.draw_pitch + size_t(x) * depth;
-          crc = crc32_fold(crc, canvas.draw_plane + start, size_t(w) * depth);
-          reference_crc = crc32_fold(reference_crc, reference.data() + start, size_t(w) * depth);
-        }
+        // Fold the glyph's cell, row by row, pixel by pixel (its three colour
+        // bytes), into the checksum.
+        for (int j = y; j < y + h; j++)
+          for (int i = x; i < x + w; i++)
+            crc = crc32_fold(crc, canvas.draw_plane + size_t(j) * canvas.draw_pitch + size_t(i) * depth, 3);
       }
       EXPECT_EQ(mismatched_glyphs, 0) << "depth " << depth << " " << mode_name(mode);
-      EXPECT_EQ(crc, reference_crc) << "depth " << depth << " " << mode_name(mode);
+      EXPECT_EQ(crc, pinned_checksums[depth == 3 ? 0 : 1][mode - 1]) << "depth " << depth << " " << mode_name(mode);
     }
   }
 };

@@ -2,6 +2,7 @@
 // between corners, alpha-blended and display sprites, sprite files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "raster/canvas.h"
 #include "raster/primitives.h"
 #include "tests/raster/canvas_fixture.h"
+#include "tests/raster/placement_model.h"
 
 namespace {
 
@@ -167,9 +169,17 @@ TEST_F(Extras, BlendSpritePlacementStaysInThePlane) {
     std::vector<uint8_t> sprite = {1, 1, 0x00, 0x00, 0x00, 255};
     blend_sprite(-1, 0, sprite.data());
     EXPECT_EQ(get_pixel(7, 0), 0);
-    for (int x : {INT_MIN, -300, -1, 0, 7, 300, INT_MAX})
-      for (int y : {INT_MIN, -300, -1, 0, 5, 300, INT_MAX}) blend_sprite(x, y, big.data());
-    EXPECT_EQ(display_bytes(), std::vector<uint8_t>(48u * depth, BACKGROUND));
+    // Opaque white over the background: 255 * 255 >> 8 = 254 wherever the
+    // placement rule puts a pixel, the background everywhere else.
+    for (int x : {INT_MIN, -300, -9, -1, 0, 7, 300, INT_MAX})
+      for (int y : {INT_MIN, -300, -7, -1, 0, 5, 300, INT_MAX}) {
+        canvas_clear(BACKGROUND);
+        blend_sprite(x, y, big.data());
+        std::vector<uint8_t> expected(48u * depth, BACKGROUND);
+        for (const auto& [pixel, k] : reference_cover(x, y, 255, 255, 8, 6))
+          std::fill(expected.begin() + pixel * depth, expected.begin() + pixel * depth + 3, 254);
+        ASSERT_EQ(draw_bytes(), expected) << x << ", " << y;
+      }
   }
   // 1-byte canvases have no colour bytes to blend.
   open(8, 6, 1);

@@ -15,6 +15,7 @@
 #include "raster/canvas.h"
 #include "raster/shapes.h"
 #include "tests/raster/canvas_fixture.h"
+#include "tests/raster/placement_model.h"
 
 namespace {
 
@@ -205,7 +206,8 @@ TEST_F(RandomPixels, OperationsMatchTheReference) {
 
 // draw_sprite does not clip; for sprites that fit the canvas (and are not
 // moved by the guard for rows at the bottom right) it draws what the
-// clipped drawer draws. Anywhere else it must stay inside the plane.
+// clipped drawer draws. Anywhere else it draws what the plain placement
+// rule gives (tests/raster/placement_model.h).
 TEST_F(RandomPixels, UnclippedSpritesThatFitMatchClippedOnes) {
   for (int depth : DEPTHS) {
     SCOPED_TRACE(testing::Message() << "depth " << depth);
@@ -214,7 +216,15 @@ TEST_F(RandomPixels, UnclippedSpritesThatFitMatchClippedOnes) {
       Sprite s = any_sprite(depth);
       std::vector<uint8_t> bytes = sprite_bytes(s, depth);
       if (s.w > W || s.h > H || s.w == 0 || s.h == 0) {
-        draw_sprite(any_int(), any_int(), bytes.data());
+        int x = any_int(), y = any_int();
+        canvas_clear(BACKGROUND);
+        draw_sprite(x, y, bytes.data());
+        Model model;
+        model.colour.assign(W * H, depth == 1 ? BACKGROUND : 0x111111);
+        for (const auto& [pixel, k] : reference_cover(x, y, s.w, s.h, W, H))
+          if (s.pixels[size_t(k)] >= 0) model.colour[size_t(pixel)] = s.pixels[size_t(k)];
+        ASSERT_EQ(draw_bytes(), model_bytes(model, depth))
+            << "round " << round << ": " << s.w << " x " << s.h << " at " << x << "," << y;
         continue;
       }
       int x = int(random() % (W - s.w + 1));
@@ -228,7 +238,6 @@ TEST_F(RandomPixels, UnclippedSpritesThatFitMatchClippedOnes) {
       draw_sprite(random() % 2 ? x : x - W, random() % 2 ? y : y - H, bytes.data());
       ASSERT_EQ(draw_bytes(), clipped) << "round " << round << " at " << x << "," << y;
     }
-    EXPECT_EQ(display_bytes(), std::vector<uint8_t>(size_t(W) * H * depth, BACKGROUND));
   }
 }
 

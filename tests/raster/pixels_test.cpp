@@ -4,14 +4,15 @@
 // a plane fails these tests too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "raster/canvas.h"
-#include "raster/pixels.h"
 #include "tests/raster/canvas_fixture.h"
+#include "tests/raster/placement_model.h"
 
 namespace {
 
@@ -481,22 +482,44 @@ TEST_F(Pixels, UnclippedSpritePlacement) {
   }
 }
 
-// Whatever the position, a large sprite writes inside the plane only (the
-// sanitizer build catches a stray byte); positions just off the plane on
-// either side are the ones most likely to slip.
-TEST_F(Pixels, UnclippedLargeSpritesStayInsideThePlane) {
-  const int positions[] = {INT_MIN, INT_MIN + 1, -1000, -255, -9, -8, -1, 0, 1, 5, 7, 8, 100, INT_MAX - 1,
+// Wherever it is put, an unclipped sprite lands where the plain placement
+// rule (tests/raster/placement_model.h) puts each of its pixels, and
+// nothing outside the plane is touched (the sanitizer build catches a stray
+// byte). Every sprite pixel has its own colour, so a pixel drawn in the
+// wrong place shows. Positions just off the plane on either side are the
+// ones most likely to slip.
+TEST_F(Pixels, UnclippedSpritesLandWhereThePlacementRulePutsThem) {
+  const int positions[] = {INT_MIN, INT_MIN + 1, -1000, -255, -9, -8, -7, -1, 0, 1, 5, 7, 8, 100, INT_MAX - 1,
                            INT_MAX};
+  const int sizes[][2] = {{255, 255}, {1, 255}, {255, 1}, {3, 4}, {9, 2}};
   for (int depth : DEPTHS) {
     open(8, 6, depth);
-    std::vector<uint8_t> sprite = solid_sprite(255, 255, C);
-    std::vector<uint8_t> tall = solid_sprite(1, 255, C);
-    for (int x : positions)
-      for (int y : positions) {
-        draw_sprite(x, y, sprite.data());
-        draw_sprite(x, y, tall.data());
+    for (const auto& size : sizes) {
+      int w = size[0], h = size[1];
+      // Pixel colours from the pixel's column and row; never the clear ones.
+      auto colour_of = [&](int k) {
+        int i = k % w, j = k / w;
+        return depth == 1 ? (i + 7 * j) % 255 : 0x400000 | (j << 8) | i;
+      };
+      std::vector<uint8_t> sprite = {uint8_t(w), uint8_t(h)};
+      for (int k = 0; k < w * h; ++k) {
+        std::vector<uint8_t> bytes = pixel_sprite(colour_of(k));
+        sprite.insert(sprite.end(), bytes.begin() + 2, bytes.end());
       }
-    EXPECT_EQ(display_bytes(), plane_of(std::string(48, '.'), C));
+      for (int x : positions)
+        for (int y : positions) {
+          canvas_clear(BACKGROUND);
+          draw_sprite(x, y, sprite.data());
+          std::vector<uint8_t> expected = plane_of(std::string(48, '.'), 0);
+          for (const auto& [pixel, k] : reference_cover(x, y, w, h, 8, 6)) {
+            std::vector<uint8_t> bytes = pixel_bytes(colour_of(k));
+            std::copy(bytes.begin(), bytes.begin() + std::min(3, depth), expected.begin() + pixel * depth);
+          }
+          ASSERT_EQ(draw_bytes(), expected)
+              << "depth " << depth << ", " << w << " x " << h << " at " << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(display_bytes(), plane_of(std::string(48, '.'), C)) << "the display plane is not drawn on";
   }
 }
 
@@ -592,23 +615,18 @@ TEST_F(Pixels, DisplayPixelsUseTheDisplayPlaneOnly) {
   }
 }
 
-TEST_F(Pixels, OperationsAreBoundPerDepth) {
-  struct Bound {
-    int depth;
-    PutPixelFunc put;
-    RectFunc fill;
-    DrawSpriteFunc sprite;
-    GetPixelFunc display_get;
-  };
-  const Bound bound[] = {{1, put_pixel_1, fill_rect_1, draw_sprite_clipped_1, get_display_pixel_1},
-                         {3, put_pixel_3, fill_rect_3, draw_sprite_clipped_3, get_display_pixel_3},
-                         {4, put_pixel_4, fill_rect_4, draw_sprite_clipped_4, get_display_pixel_4}};
-  for (const Bound& b : bound) {
-    open(8, 6, b.depth);
-    EXPECT_EQ(put_pixel, b.put) << b.depth;
-    EXPECT_EQ(fill_rect, b.fill) << b.depth;
-    EXPECT_EQ(draw_sprite_clipped, b.sprite) << b.depth;
-    EXPECT_EQ(get_display_pixel, b.display_get) << b.depth;
+// Opening a canvas, and resizing it to another depth, binds the functions
+// of that depth: each operation draws at its stride, with its bytes.
+TEST_F(Pixels, OperationsDrawAtTheCanvasDepth) {
+  for (int depth : DEPTHS) {
+    SCOPED_TRACE(testing::Message() << "depth " << depth);
+    open(8, 6, depth);
+    expect_operations_of_the_depth(C);
+    for (int other : DEPTHS) {
+      SCOPED_TRACE(testing::Message() << "resized to depth " << other);
+      canvas_resize(8, 6, other);
+      expect_operations_of_the_depth(C);
+    }
   }
 }
 
