@@ -75,10 +75,12 @@ bool depth_supported(int bytes_per_pixel) {
 }
 
 // A size the planes can hold: positive, a supported depth, and a plane small
-// enough that every byte offset into it is an int.
+// enough that every byte offset into it is an int. Checked by division: the
+// product of three ints near INT_MAX passes even 64 bits and would wrap.
 bool plane_shape_valid(int width, int height, int bytes_per_pixel) {
   if (width <= 0 || height <= 0 || !depth_supported(bytes_per_pixel)) return false;
-  return static_cast<long long>(width) * bytes_per_pixel * height <= INT_MAX;
+  if (width > INT_MAX / bytes_per_pixel) return false;  // the row length is an int too
+  return width * bytes_per_pixel <= INT_MAX / height;
 }
 
 // Moves a plane pointer by a byte count that may lead outside its

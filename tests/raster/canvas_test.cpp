@@ -62,6 +62,9 @@ TEST_F(Canvas, RefusedOpensLeaveTheCanvasClosed) {
       {"zero_width", 0, 10, 3},       {"zero_height", 10, 0, 3},     {"depth_2", 10, 10, 2},
       {"depth_0", 10, 10, 0},         {"depth_5", 10, 10, 5},        {"negative_width", -4, 10, 3},
       {"negative_height", 10, -4, 1}, {"plane_too_large", 65536, 65536, 4},
+      // width * depth * height passes even 64 bits here: the check must not wrap.
+      {"int_max_depth_3", INT_MAX, INT_MAX, 3}, {"int_max_depth_4", INT_MAX, INT_MAX, 4},
+      {"row_past_int_depth_4", INT_MAX / 2, 1, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,6 +375,17 @@ TEST_F(Canvas, ResizeRebindsWhenTheDepthChanges) {
 }
 
 TEST_F(Canvas, ResizeToAnUnusableShapeDrawsNothing) {
+  // Sizes near INT_MAX at 3 or 4 bytes per pixel are refused without the
+  // size check itself overflowing.
+  const int shapes[][3] = {{INT_MAX, INT_MAX, 4}, {INT_MAX, INT_MAX, 3}, {INT_MAX, 2, 3}, {2, INT_MAX, 4}};
+  for (const auto& shape : shapes) {
+    open(8, 6, 3);
+    canvas_resize(shape[0], shape[1], shape[2]);
+    EXPECT_EQ(canvas.draw_plane, nullptr);
+    EXPECT_EQ(canvas.width, 0);
+    EXPECT_EQ(canvas.height, 0);
+    canvas_close(0);
+  }
   open(8, 6, 3);
   canvas_resize(8, 6, 2);
   EXPECT_EQ(canvas.draw_plane, nullptr);
