@@ -264,9 +264,11 @@ void canvas_resize(int width, int height, int bytes_per_pixel) {
   allocate_planes();
   // Functions bound for the old depth would step through the new planes
   // with the wrong pixel size and run past their ends, so a depth change
-  // rebinds what canvas_open binds (once anything was bound at all).
-  if (bytes_per_pixel != old_depth && put_pixel) {
-    canvas_bind_operations();
+  // rebinds what canvas_open binds: the operations once they were bound at
+  // all, the glyph blends always (a closed canvas keeps the blends of the
+  // depth it last had).
+  if (bytes_per_pixel != old_depth) {
+    if (put_pixel) canvas_bind_operations();
     bind_blend_pixels();
   }
 }

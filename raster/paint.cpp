@@ -32,9 +32,13 @@ static int depth_index() {
   return depth >= 0 && depth <= 4 ? depth : 0;
 }
 
-void set_paint_mode(int mode) {
-  current_paint_mode = mode;
-  if (mode < PAINT_TINT || mode > PAINT_SOLID) return;
+// The last valid mode bound. An unknown mode keeps its painters; a later
+// depth change rebinds them for the new depth (bind_blend_pixels), since the
+// old ones would step through glyphs and planes at the old pixel size.
+static int bound_mode = 0;
+
+static void bind_painters(int mode) {
+  bound_mode = mode;
   paint_glyph = glyph_painters[depth_index()][mode];
   switch (mode) {
     case PAINT_DARKEN:
@@ -51,6 +55,12 @@ void set_paint_mode(int mode) {
   }
 }
 
+void set_paint_mode(int mode) {
+  current_paint_mode = mode;
+  if (mode < PAINT_TINT || mode > PAINT_SOLID) return;
+  bind_painters(mode);
+}
+
 void bind_blend_pixels() {
   int depth = depth_index();
   if (multiply_pixels[depth]) {
@@ -58,6 +68,10 @@ void bind_blend_pixels() {
     screen_pixel = screen_pixels[depth];
   }
   set_paint_mode(current_paint_mode);
+  // An unknown mode in force keeps the painters of the last valid one, now
+  // for this depth.
+  if (bound_mode && (current_paint_mode < PAINT_TINT || current_paint_mode > PAINT_SOLID))
+    bind_painters(bound_mode);
 }
 
 static bool inside_clip(int x, int y) {

@@ -26,7 +26,9 @@
 // writes outside it. Glyphs are in the canvas's glyph layout: 1 byte per
 // pixel on 1-byte canvases, 3 otherwise (also while no canvas is open).
 // canvas_open, and canvas_resize when it changes the depth, rebind them all
-// through bind_blend_pixels.
+// through bind_blend_pixels. A mode outside 1-4 is stored but keeps the
+// painters of the last valid mode; a depth change rebinds those for the new
+// depth.
 #pragma once
 
 #include <cstdint>

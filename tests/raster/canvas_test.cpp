@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "raster/canvas.h"
+#include "raster/paint.h"
+#include "raster/paint_depths.h"
 #include "raster/pixels.h"
 #include "tests/raster/canvas_fixture.h"
 
@@ -372,6 +374,19 @@ TEST_F(Canvas, ResizeRebindsWhenTheDepthChanges) {
   canvas_clear_all(BACKGROUND);
   fill_rect(0, 0, 100, 100, INK);
   expect_picture("######", INK);
+}
+
+// A closed canvas keeps the glyph blends of the depth it last had; resizing
+// it to another depth must bind those of the new one, or a blend would step
+// through the new planes at the old pixel size.
+TEST_F(Canvas, ResizeOfAClosedCanvasBindsTheBlendsOfTheNewDepth) {
+  open(8, 6, 3);
+  canvas_close(0);
+  canvas_resize(5, 4, 1);
+  EXPECT_EQ(multiply_pixel, multiply_pixel_1);
+  EXPECT_EQ(screen_pixel, screen_pixel_1);
+  canvas_resize(5, 4, 4);
+  EXPECT_EQ(multiply_pixel, multiply_pixel_4);
 }
 
 TEST_F(Canvas, ResizeToAnUnusableShapeDrawsNothing) {

@@ -165,6 +165,23 @@ TEST_F(PaintModes, UnknownModeIsStoredButKeepsThePainters) {
   EXPECT_EQ(paint_glyph, glyph_before);
 }
 
+// The painters an unknown mode keeps must follow the depth: a canvas opened
+// or resized at another depth gets the same mode's painters for that depth,
+// never ones that step through the glyph and the plane at the old pixel size.
+TEST_F(PaintModes, PaintersKeptByAnUnknownModeFollowTheDepth) {
+  open_depth(3);
+  set_paint_mode(PAINT_DARKEN);
+  set_paint_mode(7);
+  canvas_close(0);
+  open_depth(1);
+  EXPECT_EQ(current_paint_mode, 7);
+  EXPECT_EQ(paint_glyph, paint_glyph_darken_1);
+  EXPECT_EQ(paint_pixel, clipped_multiply_pixel);
+  canvas_resize(6, 5, 4);
+  EXPECT_EQ(paint_glyph, paint_glyph_darken_4);
+  set_paint_mode(PAINT_LIGHTEN);
+}
+
 TEST_F(PaintModes, ModesBindTheFunctionsOfTheCanvasDepth) {
   struct {
     int depth;
