@@ -173,6 +173,23 @@ ptrdiff_t whole_plane(int pitch) { return static_cast<ptrdiff_t>(canvas.height) 
 
 ptrdiff_t row_bytes() { return static_cast<ptrdiff_t>(canvas.width) * canvas.bytes_per_pixel; }
 
+// The rows [*first, *end) of 0 .. height - 1 whose bytes can meet the planes
+// at this pitch. A viewport with its origin far above or left of the planes
+// has up to INT_MAX rows, nearly all outside; walking only these keeps a
+// row-by-row operation from spending billions of empty steps.
+void rows_on_planes(int pitch, int* first, int* end) {
+  *first = 0;
+  *end = 0;
+  if (pitch <= 0 || canvas.height <= 0) return;
+  PlaneExtent extent = canvas_plane_extent();
+  // Row y covers [y * pitch, y * pitch + row_bytes()). Division truncates
+  // toward zero, so a negative bound gives a first row of at most 0.
+  long long from = (static_cast<long long>(extent.lo) - row_bytes()) / pitch;
+  long long to = static_cast<long long>(extent.hi) / pitch + 1;
+  *first = static_cast<int>(std::max(from, 0LL));
+  *end = static_cast<int>(std::min(to, static_cast<long long>(canvas.height)));
+}
+
 }  // namespace
 
 PlaneExtent canvas_plane_extent() {
@@ -315,7 +332,9 @@ void canvas_clear_draw_and_display(int fill) {
 }
 
 void canvas_clear_display(int fill) {
-  for (int y = 0; y < canvas.height; ++y) {
+  int first, end;
+  rows_on_planes(canvas.display_pitch, &first, &end);
+  for (int y = first; y < end; ++y) {
     ptrdiff_t row = static_cast<ptrdiff_t>(y) * canvas.display_pitch;
     plane_fill(canvas.display_plane, row, row + row_bytes(), fill);
   }
@@ -332,7 +351,9 @@ void canvas_clear_all(int fill) {
 
 void canvas_save_background() {
   if (!canvas.background_plane) return;
-  for (int y = canvas.height - 1; y >= 0; --y) {
+  int first, end;
+  rows_on_planes(canvas.draw_pitch, &first, &end);
+  for (int y = end - 1; y >= first; --y) {
     // The planes share one pitch, so a row sits at the same offset in both.
     ptrdiff_t row = static_cast<ptrdiff_t>(y) * canvas.draw_pitch;
     plane_copy(canvas.background_plane, canvas.draw_plane, row, row + row_bytes());

@@ -376,6 +376,22 @@ TEST_F(Canvas, ResizeRebindsWhenTheDepthChanges) {
   expect_picture("######", INK);
 }
 
+// A sub-window whose origin lies a billion rows above and columns left of
+// the planes has rows that nearly all miss them: the row-by-row operations
+// still cover exactly the bytes that are there.
+TEST_F(Canvas, RowOperationsInAFarOffViewportCoverThePlanes) {
+  open(8, 6, 3, 1);
+  canvas_clear_all(BACKGROUND);
+  fill_rect(0, 0, 8, 6, INK);
+  viewport_push(-1000000000, -1000000000, 8, 6);
+  canvas_clear_display(0x22);
+  canvas_save_background();
+  viewport_pop();
+  EXPECT_EQ(display_bytes(), std::vector<uint8_t>(8 * 6 * 3, 0x22));
+  canvas_swap_background();
+  expect_picture(std::string(8 * 6, '#'), INK);
+}
+
 // A closed canvas keeps the glyph blends of the depth it last had; resizing
 // it to another depth must bind those of the new one, or a blend would step
 // through the new planes at the old pixel size.
