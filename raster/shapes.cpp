@@ -230,7 +230,8 @@ void draw_display_line(float x0, float y0, float x1, float y1, int colour) {
 void draw_span(int x0, int x1, int y, int colour) {
   // Rows above clip_top are refused as well as negative ones: inside a
   // viewport they lie outside the clip rectangle, possibly outside the plane.
-  if (y < canvas.clip_top || y >= canvas.height) return;
+  // A canvas given planes by canvas_resize alone has no put_pixel to draw with.
+  if (!put_pixel || y < canvas.clip_top || y >= canvas.height) return;
   int lo = std::min(x0, x1);
   int hi = std::max(x0, x1);
   if (hi < 0 || lo >= canvas.width) return;

@@ -10,6 +10,7 @@
 #include "raster/paint.h"
 #include "raster/paint_depths.h"
 #include "raster/pixels.h"
+#include "raster/shapes.h"
 #include "tests/raster/canvas_fixture.h"
 
 namespace {
@@ -403,6 +404,15 @@ TEST_F(Canvas, ResizeOfAClosedCanvasBindsTheBlendsOfTheNewDepth) {
   EXPECT_EQ(screen_pixel, screen_pixel_1);
   canvas_resize(5, 4, 4);
   EXPECT_EQ(multiply_pixel, multiply_pixel_4);
+  // Planes without bound operations: the shapes that draw through put_pixel
+  // draw nothing rather than call a null pointer.
+  EXPECT_EQ(put_pixel, nullptr);
+  draw_span(0, 5, 1, INK);
+  draw_span_inclusive(0, 4, 2, INK);
+  fill_triangle(0, 0, 4, 0, 2, 3, INK);
+  draw_line(0, 0, 4, 3, INK);
+  fill_circle(2, 2, 2, INK);
+  draw_circle(2, 2, 2, INK);
 }
 
 TEST_F(Canvas, ResizeToAnUnusableShapeDrawsNothing) {
