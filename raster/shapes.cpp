@@ -262,7 +262,10 @@ void fill_triangle(int x0, int y0, int x1, int y1, int x2, int y2, int colour) {
     std::swap(p, q);
   }
   if (r.y <= q.y) std::swap(q, r);
-  long long i = std::max(p.y, 0);
+  if (!put_pixel) return;
+  // Rows above clip_top draw nothing; inside a viewport whose origin lies
+  // far off there can be billions of them, so the walk starts below them.
+  long long i = std::max(p.y, canvas.clip_top);
   for (; i < q.y && i < canvas.height; ++i)
     draw_span(edge_column(p.x, p.y, r.x, r.y, i), edge_column(p.x, p.y, q.x, q.y, i), static_cast<int>(i),
               colour);

@@ -387,8 +387,17 @@ TEST_F(Canvas, RowOperationsInAFarOffViewportCoverThePlanes) {
   viewport_push(-1000000000, -1000000000, 8, 6);
   canvas_clear_display(0x22);
   canvas_save_background();
+  // Its top left pixel is the canvas's (0, 0): the triangle lands where the
+  // same one drawn without the viewport does.
+  const int o = 1000000000;
+  fill_triangle(o, o, o + 6, o, o, o + 4, 0x33);
   viewport_pop();
   EXPECT_EQ(display_bytes(), std::vector<uint8_t>(8 * 6 * 3, 0x22));
+  const std::vector<uint8_t> through_viewport = draw_bytes();
+  fill_rect(0, 0, 8, 6, INK);
+  fill_triangle(0, 0, 6, 0, 0, 4, 0x33);
+  EXPECT_EQ(through_viewport, draw_bytes());
+  EXPECT_EQ(get_pixel(0, 0), 0x33);
   canvas_swap_background();
   expect_picture(std::string(8 * 6, '#'), INK);
 }
