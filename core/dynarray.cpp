@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/regular_file.h"
+
 namespace {
 
 // A block of `slots` elements. Never asks malloc for 0 bytes, so `data` is
@@ -279,7 +281,7 @@ void dynarray_save_compact(DynArray array, const char* path) {
 }
 
 DynArray dynarray_load_compact(const char* path) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = platform_open_regular_file(path, "rb");
   if (!file) return empty_unreadable();
   DynArray array = dynarray_read_compact(file);
   fclose(file);

@@ -4,18 +4,28 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/regular_file.h"
+
 char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
 int char_code(char c) { return static_cast<unsigned char>(c); }
 
-uint8_t* read_whole_file(const char* path, int32_t* size) {
-  FILE* file = fopen(path, "rb");
-  if (!file) return nullptr;
+namespace {
+
+// The file's first limit bytes when cut_long, else the whole file or nothing
+// when it is longer than limit.
+uint8_t* read_file(const char* path, int32_t* size, int32_t limit, bool cut_long) {
+  FILE* file = platform_open_regular_file(path, "rb");
+  if (!file || limit <= 0) {
+    if (file) fclose(file);
+    return nullptr;
+  }
   long length = -1;
   if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-  if (length < 0 || length > INT32_MAX || fseek(file, 0, SEEK_SET) != 0) {
+  if (cut_long && length > limit) length = limit;
+  if (length < 0 || length > limit || fseek(file, 0, SEEK_SET) != 0) {
     fclose(file);
     return nullptr;
   }
@@ -32,6 +42,14 @@ uint8_t* read_whole_file(const char* path, int32_t* size) {
   fclose(file);
   *size = static_cast<int32_t>(got);
   return block;
+}
+
+}  // namespace
+
+uint8_t* read_whole_file(const char* path, int32_t* size) { return read_file(path, size, INT32_MAX, false); }
+
+uint8_t* read_file_head(const char* path, int32_t* size, int32_t limit) {
+  return read_file(path, size, limit, true);
 }
 
 double random_real(double x) {

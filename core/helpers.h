@@ -12,10 +12,16 @@ int char_code(char c);
 // Reads a whole file in binary mode into a new heap block (not terminated)
 // that the caller frees with free(). Returns null for a missing file (size
 // untouched) and for an empty one (size 0). A file whose length cannot be
-// told or exceeds INT32_MAX bytes is treated like a missing one. A short read
-// is reported through size, which always gives the bytes actually read (a
-// read of nothing returns null with size 0).
+// told or exceeds INT32_MAX bytes is treated like a missing one, and so is
+// anything but a regular file (a FIFO would block the open for ever, a
+// device such as /dev/zero never ends). A short read is reported through
+// size, which always gives the bytes actually read (a read of nothing
+// returns null with size 0).
 uint8_t* read_whole_file(const char* path, int32_t* size);
+// read_whole_file, but a file longer than limit bytes (limit > 0) gives its
+// first limit bytes: the most a reader can use, so that a huge file costs no
+// more memory than that.
+uint8_t* read_file_head(const char* path, int32_t* size, int32_t limit);
 // r * x with 0 <= r < 1 built from two rand() values (30 bits of fraction):
 // ((r1 / 32768 + r2) / 32768) * x, r1 drawn first. Only the low 15 bits of
 // each value are used, so r stays below 1 where RAND_MAX exceeds 32767 and

@@ -185,7 +185,7 @@ void font_parse(const uint8_t* data, int32_t length, const char* name) {
 
 int font_load(const char* path, const char* name) {
   int32_t length = 0;
-  uint8_t* data = read_whole_file(path, &length);
+  uint8_t* data = read_file_head(path, &length, FONT_FILE_MAX_SIZE);
   if (data) {
     font_parse(data, length, name);
     std::free(data);

@@ -53,6 +53,9 @@ typedef uint8_t Glyph;
 
 constexpr int FONT_GLYPH_COUNT = 512;
 constexpr int GLYPH_HEADER_BYTES = 2;
+// The most font_load reads from a file: 512 records of the largest size
+// (2 + 255 * 255 bytes each), all a font can use: 33,293,824 bytes.
+constexpr int32_t FONT_FILE_MAX_SIZE = FONT_GLYPH_COUNT * (GLYPH_HEADER_BYTES + 255 * 255);
 constexpr uint8_t GLYPH_PLACEHOLDER_INDEX = 1;
 constexpr int GLYPH_PLACEHOLDER_COLOUR = 0x000080;
 
@@ -124,7 +127,9 @@ extern FontStyle last_style_request;
 // repeat. (The glyph blends are bound by the canvas for its depth.)
 void font_store_init();
 // Reads a font file into a new font of that name. 1 when the file had data;
-// otherwise a blank font is built under the name and 0 returned. Either way
+// otherwise a blank font is built under the name and 0 returned. Only a
+// regular file counts (a FIFO or a device reads as missing, without
+// waiting), and only its first FONT_FILE_MAX_SIZE bytes are read. Either way
 // the new font becomes current when there is no current font.
 int font_load(const char* path, const char* name);
 // Builds a font from file bytes (see the bounds rules above) and adds it;

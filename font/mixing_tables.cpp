@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 #include "raster/canvas.h"
 #include "raster/colour.h"
 #include "raster/shapes.h"
@@ -69,9 +70,10 @@ static void unpack_cache(const uint8_t* rows) {
   }
 }
 
-// Reads a complete cache into rows; 0 when the file is missing or short.
+// Reads a complete cache into rows; 0 when the file is missing, short or
+// not a regular file (a FIFO would block the open, a device never ends).
 static int read_cache(uint8_t* rows) {
-  FILE* file = std::fopen(MIXING_CACHE_PATH, "rb");
+  FILE* file = platform_open_regular_file(MIXING_CACHE_PATH, "rb");
   if (!file) return 0;
   size_t got = std::fread(rows, 1, MIXING_CACHE_SIZE, file);
   std::fclose(file);
@@ -79,7 +81,7 @@ static int read_cache(uint8_t* rows) {
 }
 
 static void write_cache(const uint8_t* rows) {
-  FILE* file = std::fopen(MIXING_CACHE_PATH, "wb");
+  FILE* file = platform_open_regular_file(MIXING_CACHE_PATH, "wb");
   if (!file) return;
   std::fwrite(rows, 1, MIXING_CACHE_SIZE, file);
   std::fclose(file);
@@ -135,7 +137,10 @@ void mixing_tables_prepare() {
     unpack_cache(rows);
   } else if (depth_one) {
     build_tables(palette, rows);
-    write_cache(rows);
+    // The cache does not say which palette it was built for, and every
+    // later run uses it: tables from any other palette (a 1-byte canvas
+    // reached by canvas_resize keeps a blank one) stay in memory only.
+    if (palette_is_standard()) write_cache(rows);
   }
   std::free(rows);
 

@@ -11,13 +11,17 @@
 //     at any canvas depth;
 //   - otherwise, at canvas depth 1, both tables are built (drawing a progress
 //     line on the canvas about every 200 ms when it has a draw plane) and the
-//     cache is written;
+//     cache is written, but only when the canvas palette is the standard one
+//     (palette_is_standard): the cache does not record its palette, and
+//     tables of another palette would mislead every later run;
 //   - at depth 1 the complement table is built too; at other depths tables not
 //     read from the cache stay zero-filled.
 // A cache file shorter than MIXING_CACHE_SIZE bytes counts as missing: none of
 // its bytes are used, the tables are built at depth 1 (and the file replaced)
 // and stay zero otherwise. Bytes beyond MIXING_CACHE_SIZE are ignored. The
-// cache does not record the palette it was made for.
+// cache does not record the palette it was made for. Only a regular file is
+// read or written: a FIFO or a device in its place counts as missing and is
+// not written to.
 //
 // Cache layout: 256 rows of 255 bytes, byte (r, c) at 255 * r + c. Where
 // r <= c it holds multiply (r, c); where r > c it holds screen (r - 1, c).

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -94,6 +95,24 @@ int replace_file_allowed(const char* target) {
   return ok ? 1 : 0;
 }
 
+FILE* replace_file_create_temp(const char* temp_path) {
+#ifdef _WIN32
+  // "x": fails when the file exists. Windows has no group or other bits;
+  // the target's read-only bit is copied before the move.
+  return fopen(temp_path, "wtx");
+#else
+  // O_EXCL also refuses a symbolic link at the path, dangling or not.
+  int fd = open(temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "w");
+  if (!file) {
+    close(fd);
+    remove(temp_path);
+  }
+  return file;
+#endif
+}
+
 int replace_file_sync(FILE* temp) {
   if (fflush(temp) != 0) return 0;
 #ifdef _WIN32
@@ -110,8 +129,18 @@ int replace_file_copy_mode(const char* target, const char* temp_path) {
   return _chmod(temp_path, info.st_mode & (_S_IREAD | _S_IWRITE)) == 0 ? 1 : 0;
 #else
   struct stat info;
-  if (stat(target, &info) != 0) return errno == ENOENT ? 1 : 0;
-  return chmod(temp_path, info.st_mode & 07777) == 0 ? 1 : 0;
+  mode_t mode;
+  if (stat(target, &info) == 0) {
+    mode = info.st_mode & 07777;
+  } else if (errno == ENOENT) {
+    // umask can only be read by setting it; put it straight back.
+    mode_t mask = umask(022);
+    umask(mask);
+    mode = 0666 & ~mask;
+  } else {
+    return 0;
+  }
+  return chmod(temp_path, mode) == 0 ? 1 : 0;
 #endif
 }
 

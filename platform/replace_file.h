@@ -24,11 +24,17 @@ char* replace_file_target(const char* path);
 // root) whom the system would let write anyway.
 int replace_file_allowed(const char* target);
 
+// Creates `temp_path` as a new file for writing in text mode, readable and
+// writable by its owner only, so that nobody else can read the settings
+// while they are being written. Fails (null) when anything, a symbolic link
+// included, already sits at that path.
+FILE* replace_file_create_temp(const char* temp_path);
+
 // Flushes `temp` and pushes its content to the disk. 1 on success.
 int replace_file_sync(FILE* temp);
 
-// Gives `temp_path` the permission bits of `target` when `target` exists.
-// 1 on success or when there is nothing to copy.
+// Gives `temp_path` the permission bits of `target` when `target` exists,
+// else those a newly created file gets (0666 less the umask). 1 on success.
 int replace_file_copy_mode(const char* target, const char* temp_path);
 
 // Moves `temp_path` over `target` in one step. 1 on success.

@@ -48,6 +48,45 @@ void append_copies(PrefsTable* table, const char* key, const char* value) {
   dynarray_append(table, &entry);
 }
 
+// A heap copy of the bytes [from, to), terminated.
+char* copy_span(const char* from, const char* to) {
+  size_t length = static_cast<size_t>(to - from);
+  char* copy = static_cast<char*>(malloc(length + 1));
+  if (length) memcpy(copy, from, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+// Splits one line [line, end) (no line-end bytes inside) into a trimmed key
+// and value at its first ':' and appends them; a line without ':' is dropped.
+void add_line(PrefsTable* table, const char* line, const char* end) {
+  const char* colon = static_cast<const char*>(memchr(line, ':', static_cast<size_t>(end - line)));
+  if (!colon) return;
+  // ':' is not whitespace, so the forward skips stop at it or at the line's
+  // end; the backward steps stop at the span's start.
+  const char* key_start = line;
+  while (is_whitespace(*key_start)) key_start++;
+  const char* key_end = colon;
+  while (key_end > key_start && is_whitespace(key_end[-1])) key_end--;
+  const char* value_start = colon + 1;
+  while (value_start < end && is_whitespace(*value_start)) value_start++;
+  const char* value_end = end;
+  while (value_end > value_start && is_whitespace(value_end[-1])) value_end--;
+  PrefsEntry entry;
+  entry.key = copy_span(key_start, key_end);
+  entry.value = copy_span(value_start, value_end);
+  dynarray_append(table, &entry);
+}
+
+// A text that a written "key: value" line would not give back: a line end
+// (CR or LF) starts another line, and in a key a ':' moves the split.
+bool breaks_line(const char* text, bool is_key) {
+  if (!text) return true;
+  for (; *text; text++)
+    if (*text == '\r' || *text == '\n' || (is_key && *text == ':')) return true;
+  return false;
+}
+
 }  // namespace
 
 char* prefs_read_line(FILE* stream) {
@@ -95,28 +134,23 @@ char* prefs_read_line(FILE* stream) {
 
 PrefsTable prefs_read(const char* path) {
   PrefsTable table = dynarray_create(sizeof(PrefsEntry));
-  FILE* file = fopen(path, "rb");
-  if (!file) return table;
-  while (char* line = prefs_read_line(file)) {
-    char* colon = strchr(line, ':');
-    if (colon) {
-      // ':' is not whitespace, so the forward skips stop at it or before
-      // the line's end; the backward steps stop at the span's start.
-      char* key_start = line;
-      while (is_whitespace(*key_start)) key_start++;
-      char* key_end = colon;
-      while (key_end > key_start && is_whitespace(key_end[-1])) key_end--;
-      char* value_start = colon + 1;
-      while (is_whitespace(*value_start)) value_start++;
-      char* value_end = value_start + strlen(value_start);
-      while (value_end > value_start && is_whitespace(value_end[-1])) value_end--;
-      *key_end = '\0';  // at or before the colon: the value lies after it
-      *value_end = '\0';
-      append_copies(&table, key_start, value_start);
+  // One read of the whole file (at most PREFS_MAX_FILE_SIZE bytes, regular
+  // files only), then one pass over the bytes. Empty lines hold no ':', so
+  // CR LF need not be told from CR and LF: every CR, LF or zero byte simply
+  // ends a line.
+  int32_t size = 0;
+  char* text = reinterpret_cast<char*>(read_file_head(path, &size, PREFS_MAX_FILE_SIZE));
+  if (!text) return table;
+  const char* end = text + size;
+  const char* line = text;
+  for (const char* at = text; at < end; at++) {
+    if (is_line_end(static_cast<unsigned char>(*at))) {
+      add_line(&table, line, at);
+      line = at + 1;
     }
-    free(line);
   }
-  fclose(file);
+  add_line(&table, line, end);
+  free(text);
   return table;
 }
 
@@ -126,6 +160,7 @@ const char* prefs_lookup(PrefsTable table, const char* key) {
 }
 
 void prefs_add_default(PrefsTable* table, const char* key, const char* value) {
+  if (breaks_line(key, true) || breaks_line(value, false)) return;
   if (last_match(*table, key, whole_match) < 0) append_copies(table, key, value);
 }
 
@@ -141,11 +176,13 @@ void prefs_write(PrefsTable table, const char* path) {
   memcpy(temp_path, target, length);
   memcpy(temp_path + length, ".tmp", 5);
 
-  // A leftover from a killed write is stale; "x" then makes sure the text
-  // goes into a fresh file of our own, not through whatever sits there.
+  // A leftover from a killed write is stale; creating exclusively then makes
+  // sure the text goes into a fresh file of our own, not through whatever
+  // sits there. The file is owner-only until it takes the old file's mode
+  // just before the rename.
   remove(temp_path);
   bool done = false;
-  if (FILE* temp = fopen(temp_path, "wtx")) {
+  if (FILE* temp = replace_file_create_temp(temp_path)) {
     bool ok = true;
     for (uint32_t i = 0; i < table.count && ok; i++) {
       const PrefsEntry* entry = entry_at(table, i);
@@ -179,6 +216,7 @@ const char* prefs_lookup_nth(PrefsTable table, const char* key, int n) {
 }
 
 void prefs_set(PrefsTable* table, const char* key, const char* value) {
+  if (breaks_line(key, true) || breaks_line(value, false)) return;
   int index = last_match(*table, key, prefix_match);
   if (index < 0)
     append_copies(table, key, value);
@@ -207,6 +245,7 @@ int prefs_has_key(PrefsTable table, const char* key) {
 }
 
 int prefs_rename_key(PrefsTable* table, const char* key, const char* new_key) {
+  if (breaks_line(new_key, true)) return 0;
   int index = last_match(*table, key, whole_match);
   if (index < 0) return 0;
   string_assign(&entry_at(*table, static_cast<uint32_t>(index))->key, new_key);

@@ -17,6 +17,16 @@
 // Reading: a line ends at CR, LF, CR LF (one end), a zero byte or the end of
 // the file. Lines without ":" are dropped; others split at their first ":"
 // into key and value, each trimmed of whitespace, nothing else converted.
+// Only a regular file is read (a FIFO or a device such as /dev/zero reads
+// like a missing file, without waiting), and only its first
+// PREFS_MAX_FILE_SIZE bytes: a longer file reads as if it ended there.
+//
+// Keys and values the table takes from callers (prefs_set, prefs_set_int,
+// prefs_add_default, prefs_rename_key) must come back from the file as they
+// went in: a key holding CR, LF or ":", or a value holding CR or LF, would
+// write a line that reads back as other settings, so such calls are
+// refused and leave the table unchanged. (A zero byte ends a C string, so
+// it cannot reach the table this way.)
 //
 // Writing replaces the whole file with "%s: %s\n" per entry, in table order.
 // The text goes to a temporary file beside it ("<name>.tmp") that is then
@@ -29,6 +39,7 @@
 // copy, replacing rename) live in platform/replace_file.cpp alone.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/dynarray.h"
@@ -43,6 +54,10 @@ typedef DynArray PrefsTable;
 
 // The settings file, opened by bare name in the working directory.
 constexpr char PREFS_FILE_NAME[] = "prefs.txt";
+
+// The most prefs_read takes from a file: 1 MiB, far more than any settings
+// file needs, and little enough that a huge file cannot flood memory.
+constexpr int32_t PREFS_MAX_FILE_SIZE = 1 << 20;
 
 // The four settings the main loop adds when missing: the key written to the
 // file (it explains the accepted values), its default, and the text the
@@ -80,14 +95,17 @@ constexpr int PREFS_LINE_READ_RETRIES = 3;
 // changed between the passes) cuts the line there.
 char* prefs_read_line(FILE* stream);
 
-// Reads the file in binary mode into a new table; a file that cannot be
-// opened gives an empty one. Free the table with prefs_free in every case.
+// Reads the file in binary mode into a new table, in one pass over its bytes
+// (the same lines prefs_read_line would give); a file that cannot be opened,
+// or is not a regular file, gives an empty one. Free the table with
+// prefs_free in every case.
 PrefsTable prefs_read(const char* path);
 
 // The value of the last entry whose key prefix-matches key, or null.
 const char* prefs_lookup(PrefsTable table, const char* key);
 
 // Appends copies of key and value unless an entry whole-key-matches key.
+// Refused for a key or value that would break its line (see the top).
 void prefs_add_default(PrefsTable* table, const char* key, const char* value);
 
 // Replaces the file with the table (see the top of this header). Nothing is
@@ -103,7 +121,8 @@ void prefs_free(PrefsTable table);
 const char* prefs_lookup_nth(PrefsTable table, const char* key, int n);
 
 // Scanning from the last entry down, the first prefix match gets a copy of
-// value; when none matches, copies of key and value are appended.
+// value; when none matches, copies of key and value are appended. Refused
+// for a key or value that would break its line (see the top).
 void prefs_set(PrefsTable* table, const char* key, const char* value);
 
 // prefs_set with the value formatted as "%d".
@@ -117,6 +136,7 @@ int prefs_delete(PrefsTable* table, const char* key);
 int prefs_has_key(PrefsTable table, const char* key);
 
 // Renames a setting: the last entry whose key whole-key-matches key gets a
-// copy of new_key as its key; its value is kept. 1, or 0 when none matches.
+// copy of new_key as its key; its value is kept. 1, or 0 when none matches
+// or new_key would break its line (see the top).
 // Not used by the program; offered to complete the module.
 int prefs_rename_key(PrefsTable* table, const char* key, const char* new_key);

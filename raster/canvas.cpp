@@ -64,10 +64,12 @@ bool depth_supported(int bytes_per_pixel) {
 }
 
 // A size the planes can hold: positive, a supported depth, and a plane small
-// enough that every byte offset into it is an int.
+// enough that every byte offset into it is an int. Checked by division: the
+// product of three ints near INT_MAX passes even 64 bits and would wrap.
 bool plane_shape_valid(int width, int height, int bytes_per_pixel) {
   if (width <= 0 || height <= 0 || !depth_supported(bytes_per_pixel)) return false;
-  return static_cast<long long>(width) * bytes_per_pixel * height <= INT_MAX;
+  if (width > INT_MAX / bytes_per_pixel) return false;  // the row length is an int too
+  return width * bytes_per_pixel <= INT_MAX / height;
 }
 
 // Moves a plane pointer by a byte count that may lead outside its
@@ -159,6 +161,23 @@ void plane_copy(uint8_t* to, const uint8_t* from, ptrdiff_t begin, ptrdiff_t end
 ptrdiff_t whole_plane(int pitch) { return static_cast<ptrdiff_t>(canvas.height) * pitch; }
 
 ptrdiff_t row_bytes() { return static_cast<ptrdiff_t>(canvas.width) * canvas.bytes_per_pixel; }
+
+// The rows [*first, *end) of 0 .. height - 1 whose bytes can meet the planes
+// at this pitch. A viewport with its origin far above or left of the planes
+// has up to INT_MAX rows, nearly all outside; walking only these keeps a
+// row-by-row operation from spending billions of empty steps.
+void rows_on_planes(int pitch, int* first, int* end) {
+  *first = 0;
+  *end = 0;
+  if (pitch <= 0 || canvas.height <= 0) return;
+  PlaneExtent extent = canvas_plane_extent();
+  // Row y covers [y * pitch, y * pitch + row_bytes()). Division truncates
+  // toward zero, so a negative bound gives a first row of at most 0.
+  long long from = (static_cast<long long>(extent.lo) - row_bytes()) / pitch;
+  long long to = static_cast<long long>(extent.hi) / pitch + 1;
+  *first = static_cast<int>(std::max(from, 0LL));
+  *end = static_cast<int>(std::min(to, static_cast<long long>(canvas.height)));
+}
 
 }  // namespace
 
@@ -303,7 +322,9 @@ void canvas_clear_draw_and_display(int fill) {
 }
 
 void canvas_clear_display(int fill) {
-  for (int y = 0; y < canvas.height; ++y) {
+  int first, end;
+  rows_on_planes(canvas.display_pitch, &first, &end);
+  for (int y = first; y < end; ++y) {
     ptrdiff_t row = static_cast<ptrdiff_t>(y) * canvas.display_pitch;
     plane_fill(canvas.display_plane, row, row + row_bytes(), fill);
   }
@@ -320,7 +341,9 @@ void canvas_clear_all(int fill) {
 
 void canvas_save_background() {
   if (!canvas.background_plane) return;
-  for (int y = canvas.height - 1; y >= 0; --y) {
+  int first, end;
+  rows_on_planes(canvas.draw_pitch, &first, &end);
+  for (int y = end - 1; y >= first; --y) {
     // The planes share one pitch, so a row sits at the same offset in both.
     ptrdiff_t row = static_cast<ptrdiff_t>(y) * canvas.draw_pitch;
     plane_copy(canvas.background_plane, canvas.draw_plane, row, row + row_bytes());

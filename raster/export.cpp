@@ -73,9 +73,11 @@ void write_screenshot_area(int x, int y, int w, int h, const char* path) {
   const int64_t row_size = (int64_t(w) * out_bytes + 3) / 4 * 4;
   const int padding = int(row_size - int64_t(w) * out_bytes);
   const int64_t data_offset = BMP_HEADER_SIZE + (depth == 1 ? BMP_PALETTE_SIZE : 0);
-  const int64_t image_size = int64_t(h) * row_size;
   // The file size must fit its 32-bit field; anything larger is refused whole.
-  if (data_offset + image_size > int64_t(UINT32_MAX)) return;
+  // Divided rather than multiplied: h * row_size can pass even 64 bits.
+  if (row_size > int64_t(UINT32_MAX) - data_offset) return;
+  if (h > (int64_t(UINT32_MAX) - data_offset) / row_size) return;
+  const int64_t image_size = int64_t(h) * row_size;
 
   FILE* file = std::fopen(path, "wb");
   if (!file) return;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/regular_file.h"
 #include "raster/canvas.h"
 #include "raster/pixels.h"
 
@@ -89,7 +90,8 @@ int read_sprite(uint8_t* buffer, size_t capacity, std::FILE* file, long offset) 
 }
 
 int load_sprite(uint8_t* buffer, size_t capacity, const char* path, long offset) {
-  std::FILE* file = std::fopen(path, "rb");
+  // Regular files only: a FIFO would block the open for ever.
+  std::FILE* file = platform_open_regular_file(path, "rb");
   if (!file) return 0;
   int done = read_sprite(buffer, capacity, file, offset);
   std::fclose(file);

@@ -42,6 +42,7 @@ void draw_display_sprite(int x, int y, const uint8_t* bitmap);
 // sprite, so that drawing it draws nothing.
 int read_sprite(uint8_t* buffer, size_t capacity, std::FILE* file, long offset);
 // Opens the file at path in binary mode and reads a sprite as read_sprite
-// does. Returns 0 when the file cannot be opened or the sprite is not all
+// does. Returns 0 when the file cannot be opened, is not a regular file (a
+// FIFO or a device; checked without waiting) or the sprite is not all
 // there, else 1.
 int load_sprite(uint8_t* buffer, size_t capacity, const char* path, long offset);

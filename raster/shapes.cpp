@@ -230,7 +230,8 @@ void draw_display_line(float x0, float y0, float x1, float y1, int colour) {
 void draw_span(int x0, int x1, int y, int colour) {
   // Rows above clip_top are refused as well as negative ones: inside a
   // viewport they lie outside the clip rectangle, possibly outside the plane.
-  if (y < canvas.clip_top || y >= canvas.height) return;
+  // A canvas given planes by canvas_resize alone has no put_pixel to draw with.
+  if (!put_pixel || y < canvas.clip_top || y >= canvas.height) return;
   int lo = std::min(x0, x1);
   int hi = std::max(x0, x1);
   if (hi < 0 || lo >= canvas.width) return;
@@ -261,7 +262,10 @@ void fill_triangle(int x0, int y0, int x1, int y1, int x2, int y2, int colour) {
     std::swap(p, q);
   }
   if (r.y <= q.y) std::swap(q, r);
-  long long i = std::max(p.y, 0);
+  if (!put_pixel) return;
+  // Rows above clip_top draw nothing; inside a viewport whose origin lies
+  // far off there can be billions of them, so the walk starts below them.
+  long long i = std::max(p.y, canvas.clip_top);
   for (; i < q.y && i < canvas.height; ++i)
     draw_span(edge_column(p.x, p.y, r.x, r.y, i), edge_column(p.x, p.y, q.x, q.y, i), static_cast<int>(i),
               colour);

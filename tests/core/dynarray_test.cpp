@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/special_files.h"
+
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
@@ -364,6 +366,19 @@ TEST(DynArrayFile, MissingOrCutInputGivesAnEmptyArray) {
   fclose(stream);
   EXPECT_EQ(array.count, 0u);
   dynarray_free(array);
+}
+
+TEST(DynArrayFile, SpecialFilesLoadLikeMissingOnes) {
+  for (const special_files::Special& special : special_files::all()) {
+    SCOPED_TRACE(special.kind);
+    ASSERT_TRUE(special.make("special.cgf"));
+    EXPECT_RETURNS_IN_TIME({
+      DynArray array = dynarray_load_compact("special.cgf");
+      EXPECT_EQ(array.count, 0u);
+      EXPECT_EQ(array.element_size, 0u);
+      dynarray_free(array);
+    });
+  }
 }
 
 // Headers that claim what the stream does not hold. Each case gives the

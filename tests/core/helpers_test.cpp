@@ -8,6 +8,8 @@
 #include <limits>
 #include <set>
 
+#include "tests/common/special_files.h"
+
 namespace {
 
 TEST(Helpers, AsciiLowerFoldsOnlyAToZ) {
@@ -47,6 +49,45 @@ TEST(Helpers, ReadWholeFile) {
   size = -7;
   EXPECT_EQ(read_whole_file("missing.bin", &size), nullptr);
   EXPECT_EQ(size, -7);
+}
+
+// A FIFO would block the open, a device never ends: both read as missing,
+// at once.
+TEST(Helpers, ReadWholeFileTakesOnlyRegularFiles) {
+  for (const special_files::Special& special : special_files::all()) {
+    SCOPED_TRACE(special.kind);
+    ASSERT_TRUE(special.make("special.bin"));
+    EXPECT_RETURNS_IN_TIME({
+      int32_t size = -7;
+      EXPECT_EQ(read_whole_file("special.bin", &size), nullptr);
+      EXPECT_EQ(size, -7);
+      EXPECT_EQ(read_file_head("special.bin", &size, 100), nullptr);
+      EXPECT_EQ(size, -7);
+    });
+  }
+}
+
+TEST(Helpers, ReadFileHeadStopsAtItsLimit) {
+  FILE* file = fopen("ten.bin", "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite("0123456789", 1, 10, file);
+  fclose(file);
+  struct Case {
+    int32_t limit;
+    int32_t size;  // -7: null, size untouched
+  } cases[] = {{4, 4}, {9, 9}, {10, 10}, {11, 10}, {INT32_MAX, 10}, {0, -7}, {-1, -7}};
+  for (const Case& c : cases) {
+    int32_t size = -7;
+    uint8_t* block = read_file_head("ten.bin", &size, c.limit);
+    EXPECT_EQ(size, c.size) << "limit " << c.limit;
+    if (c.size > 0) {
+      ASSERT_NE(block, nullptr);
+      EXPECT_EQ(memcmp(block, "0123456789", size_t(c.size)), 0);
+    } else {
+      EXPECT_EQ(block, nullptr);
+    }
+    free(block);
+  }
 }
 
 TEST(Helpers, RandomRealStaysBelowItsBoundAndUsesThirtyBits) {

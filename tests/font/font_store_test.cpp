@@ -9,6 +9,7 @@
 #include "core/helpers.h"
 #include "raster/colour.h"
 #include "raster/paint.h"
+#include "tests/common/special_files.h"
 
 namespace {
 
@@ -307,6 +308,22 @@ TEST_F(FontStore, MissingOrEmptyFileGivesACurrentBlankFont) {
   EXPECT_EQ(font_load("empty.dat", "other"), 0);
   EXPECT_EQ(font_list.count, 2u);
   EXPECT_EQ(current_font, font) << "a later font leaves the current one alone";
+}
+
+// A FIFO named font.dat would block the open for ever, a device never ends:
+// both load like a missing file, a blank font.
+TEST_F(FontStore, SpecialFileLoadsAsABlankFont) {
+  for (const special_files::Special& special : special_files::all()) {
+    SCOPED_TRACE(special.kind);
+    ASSERT_TRUE(special.make("font.dat"));
+    EXPECT_RETURNS_IN_TIME({
+      EXPECT_EQ(font_load("font.dat", "normal"), 0);
+      ASSERT_EQ(font_list.count, 1u);
+      EXPECT_EQ(glyph_width(font_list_items[0]->glyphs[65]), 1);
+    });
+  }
+  std::remove("font.dat");
+  EXPECT_EQ(FONT_FILE_MAX_SIZE, 33293824);
 }
 
 TEST_F(FontStore, FirstFontBecomesCurrentLaterOnesDoNot) {

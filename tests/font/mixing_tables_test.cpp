@@ -8,6 +8,7 @@
 
 #include "font_fixture.h"
 #include "raster/colour.h"
+#include "tests/common/special_files.h"
 
 namespace {
 
@@ -222,6 +223,49 @@ TEST_F(MixingTables, UnwritableCacheStillGivesTables) {
   EXPECT_EQ(screen_at(15, 0), 15);
   EXPECT_EQ(complement_table[0], 15);
   EXPECT_TRUE(std::filesystem::is_directory(MIXING_CACHE_PATH));  // removed by the fixture
+}
+
+// Tables built from any palette but the standard one are used, not cached:
+// the cache does not say which palette it holds, and later runs trust it.
+TEST_F(MixingTables, TablesOfAnotherPaletteAreNotCached) {
+  // A 1-byte canvas reached by resizing a 3-byte one keeps the blank palette.
+  open_canvas(3);
+  canvas_resize(100, 20, 1);
+  mixing_tables_prepare();
+  EXPECT_EQ(multiply_at(15, 15), 0) << "every colour is black";
+  EXPECT_EQ(file_bytes(MIXING_CACHE_PATH).size(), 0u) << "no cache may be written";
+  canvas_close(0);
+
+  // One changed entry is enough to keep the tables out of the cache.
+  mixing_tables_reset();
+  open_canvas(1);
+  set_palette_entry(200, 1, 2, 3);
+  mixing_tables_prepare();
+  EXPECT_EQ(file_bytes(MIXING_CACHE_PATH).size(), 0u);
+  canvas_close(0);
+
+  // The standard palette is cached as before.
+  mixing_tables_reset();
+  open_canvas(1);
+  mixing_tables_prepare();
+  EXPECT_EQ(file_bytes(MIXING_CACHE_PATH).size(), 65280u);
+}
+
+// A FIFO in the cache's place would block the open for ever (reading, and
+// writing with no reader), a device never ends: the tables are built all
+// the same and nothing is written there.
+TEST_F(MixingTables, SpecialFileAsCacheIsNeitherReadNorWritten) {
+  for (const special_files::Special& special : special_files::all()) {
+    SCOPED_TRACE(special.kind);
+    ASSERT_TRUE(special.make(MIXING_CACHE_PATH));
+    EXPECT_RETURNS_IN_TIME({
+      open_canvas(1);
+      mixing_tables_prepare();
+      EXPECT_EQ(multiply_at(12, 15), 12);
+      EXPECT_EQ(screen_at(15, 0), 15);
+    });
+  }
+  std::remove(MIXING_CACHE_PATH);
 }
 
 TEST_F(MixingTables, SecondPrepareDoesNothing) {

@@ -9,6 +9,7 @@
 
 #include "prefs/prefs.h"
 #include "prefs/test_files.h"
+#include "tests/common/special_files.h"
 
 using prefs_test::Entries;
 using prefs_test::entries_of;
@@ -111,12 +112,34 @@ TEST(PrefsRead, FilesThatCannotBeReadGiveAnEmptyTable) {
   EXPECT_TRUE(read_entries(folder).empty());
 }
 
-TEST(PrefsRead, LineOfSeveralMegabytes) {
+// The popup reads prefs.txt every 10 seconds: a FIFO there would block it
+// for ever, /dev/zero or /dev/urandom never end. All read as a missing file.
+TEST(PrefsRead, SpecialFilesGiveAnEmptyTableAtOnce) {
+  std::string path = fresh_folder() + "/prefs.txt";
+  for (const special_files::Special& special : special_files::all()) {
+    SCOPED_TRACE(special.kind);
+    ASSERT_TRUE(special.make(path.c_str()));
+    EXPECT_RETURNS_IN_TIME(EXPECT_TRUE(read_entries(path).empty()));
+  }
+}
+
+// Only the first PREFS_MAX_FILE_SIZE bytes are read: a line running across
+// the limit is cut there and nothing after it is read.
+TEST(PrefsRead, ReadsTheFirstMebibyteOnly) {
   std::string folder = fresh_folder();
+  ASSERT_EQ(PREFS_MAX_FILE_SIZE, 1024 * 1024);
   std::string value(6 * 1024 * 1024, 'v');
   for (size_t i = 0; i < value.size(); i += 4099) value[i] = static_cast<char>(0x80 + i % 100);
   write_bytes(folder + "/prefs.txt", "huge: " + value + "  \r\nnext: 1");
-  EXPECT_EQ(read_entries(folder + "/prefs.txt"), (Entries{{"huge", value}, {"next", "1"}}));
+  std::string kept = value.substr(0, PREFS_MAX_FILE_SIZE - 6);
+  EXPECT_EQ(read_entries(folder + "/prefs.txt"), (Entries{{"huge", kept}}));
+
+  // A file of exactly the limit is read whole, its last line included.
+  std::string fill(PREFS_MAX_FILE_SIZE - 9, '\n');
+  write_bytes(folder + "/prefs.txt", "a: 1\n" + fill + "b: 2");
+  EXPECT_EQ(read_entries(folder + "/prefs.txt"), (Entries{{"a", "1"}, {"b", "2"}}));
+  write_bytes(folder + "/prefs.txt", "a: 1\n" + fill + "\nb: 2");
+  EXPECT_EQ(read_entries(folder + "/prefs.txt"), (Entries{{"a", "1"}, {"b", ""}}));
 }
 
 // The rules restated as plainly as possible, for the random files below.

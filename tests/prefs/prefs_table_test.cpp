@@ -166,6 +166,42 @@ TEST(PrefsTable, SetReplacesTheLastPrefixMatchOrAppends) {
   prefs_free(table);
 }
 
+// A line end in a value, or a line end or ':' in a key, would write lines
+// that read back as other settings: such calls change nothing.
+TEST(PrefsTable, TextsThatWouldBreakTheirLineAreRefused) {
+  const Entries start = {{"Blend mode", "L"}, {"Corner number", "3"}};
+  const std::pair<const char*, const char*> refused[] = {
+      {"Corner number", "3\nBlend mode: X"}, {"Corner number", "3\rBlend mode: X"},
+      {"Corner number", "\n"},              {"New\nBlend mode", "X"},
+      {"New\rkey", "X"},                    {"Blend mode: X", "Y"},
+      {":", ""},
+  };
+  for (const auto& pair : refused) {
+    PrefsTable table = table_of(start);
+    prefs_set(&table, pair.first, pair.second);
+    prefs_add_default(&table, pair.first, pair.second);
+    EXPECT_EQ(entries_of(table), start) << pair.first << " = " << pair.second;
+    prefs_free(table);
+  }
+  PrefsTable renamed = table_of(start);
+  EXPECT_EQ(prefs_rename_key(&renamed, "Blend mode", "Blend\nmode"), 0);
+  EXPECT_EQ(prefs_rename_key(&renamed, "Blend mode", "Blend: mode"), 0);
+  EXPECT_EQ(entries_of(renamed), start);
+  prefs_free(renamed);
+  // Other bytes, ':' in a value and whitespace included, are kept and come
+  // back from the file unchanged.
+  PrefsTable table = table_of(start);
+  prefs_set(&table, "Corner number", "7: a\tb\x01\xFF");
+  prefs_add_default(&table, "Tev date", "x:y");
+  const std::string path = fresh_folder() + "/prefs.txt";
+  prefs_write(table, path.c_str());
+  PrefsTable again = prefs_read(path.c_str());
+  EXPECT_EQ(entries_of(again), entries_of(table));
+  EXPECT_EQ(entries_of(again).size(), 3u);
+  prefs_free(again);
+  prefs_free(table);
+}
+
 TEST(PrefsTable, DefaultKeyTextsAndLookupsBelongTogether) {
   const char* pairs[][2] = {{PREFS_KEY_TEXT_COLOUR, PREFS_LOOKUP_TEXT_COLOUR},
                             {PREFS_KEY_BACKGROUND_COLOUR, PREFS_LOOKUP_BACKGROUND_COLOUR},

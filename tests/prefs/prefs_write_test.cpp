@@ -47,8 +47,11 @@ TEST(PrefsWrite, WritesEveryEntryAsKeyColonSpaceValue) {
 
 TEST(PrefsWrite, CreatesAMissingFileAndTakesBareNames) {
   std::string folder = fresh_folder();
+  const mode_t old_mask = umask(027);
   write_table({{"PHT", ""}}, folder + "/prefs.txt");
+  umask(old_mask);
   EXPECT_EQ(read_bytes(folder + "/prefs.txt"), "PHT: \n");
+  EXPECT_EQ(mode_of(folder + "/prefs.txt"), 0640) << "a new file gets 0666 less the umask";
 
   // The program names the file without a folder: its folder is ".".
   fs::path was = fs::current_path();
@@ -128,7 +131,10 @@ TEST(PrefsWrite, StaleTemporaryFileIsReplacedNotFollowed) {
 
 // A child process rewrites the file in a loop, two contents in turn, and is
 // killed at seeded random moments. Whatever the moment, the file must hold
-// one of the two contents whole.
+// one of the two contents whole, and a temporary file left behind must be
+// owner-only (or, killed between the two last steps, have the old file's
+// mode 0640): never the 0644 that umask 022 gives a plain new file, which
+// would let others read the settings while they are written.
 TEST(PrefsWrite, KillDuringWriteLeavesTheOldOrTheNewFile) {
   std::string path = fresh_folder() + "/prefs.txt";
   Entries first, second;
@@ -140,8 +146,10 @@ TEST(PrefsWrite, KillDuringWriteLeavesTheOldOrTheNewFile) {
     first_text += first.back().first + ": " + first.back().second + "\n";
     second_text += second.back().first + ": " + second.back().second + "\n";
   }
+  const mode_t old_mask = umask(022);
   write_table(first, path);
   ASSERT_EQ(read_bytes(path), first_text);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
 
   // Kill moments spread over about two writes; a write's time varies a lot
   // between builds (sanitizers) and machines, so measure it here.
@@ -181,10 +189,16 @@ TEST(PrefsWrite, KillDuringWriteLeavesTheOldOrTheNewFile) {
     std::string now = read_bytes(path);
     ASSERT_TRUE(now == first_text || now == second_text)
         << "round " << round << ": " << now.size() << " bytes";
-    if (fs::exists(path + ".tmp")) interrupted++;
+    if (fs::exists(path + ".tmp")) {
+      interrupted++;
+      const mode_t temp_mode = mode_of(path + ".tmp");
+      EXPECT_TRUE(temp_mode == 0600 || temp_mode == 0640) << "round " << round << ": mode 0" << std::oct << temp_mode;
+    }
     if (now != previous) changed++;
     previous = now;
   }
+  umask(old_mask);
+  EXPECT_EQ(mode_of(path), 0640);
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // The kills must have hit writes in progress, or the test proved nothing.

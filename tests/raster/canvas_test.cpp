@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "raster/canvas.h"
+#include "raster/paint.h"
+#include "raster/paint_depths.h"
+#include "raster/pixels.h"
+#include "raster/shapes.h"
 #include "tests/raster/canvas_fixture.h"
 
 namespace {
@@ -60,6 +64,9 @@ TEST_F(Canvas, RefusedOpensLeaveTheCanvasClosed) {
       {"zero_width", 0, 10, 3},       {"zero_height", 10, 0, 3},     {"depth_2", 10, 10, 2},
       {"depth_0", 10, 10, 0},         {"depth_5", 10, 10, 5},        {"negative_width", -4, 10, 3},
       {"negative_height", 10, -4, 1}, {"plane_too_large", 65536, 65536, 4},
+      // width * depth * height passes even 64 bits here: the check must not wrap.
+      {"int_max_depth_3", INT_MAX, INT_MAX, 3}, {"int_max_depth_4", INT_MAX, INT_MAX, 4},
+      {"row_past_int_depth_4", INT_MAX / 2, 1, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,7 +375,64 @@ TEST_F(Canvas, ResizeRebindsWhenTheDepthChanges) {
   expect_operations_of_the_depth(INK);
 }
 
+// A sub-window whose origin lies a billion rows above and columns left of
+// the planes has rows that nearly all miss them: the row-by-row operations
+// still cover exactly the bytes that are there.
+TEST_F(Canvas, RowOperationsInAFarOffViewportCoverThePlanes) {
+  open(8, 6, 3, 1);
+  canvas_clear_all(BACKGROUND);
+  fill_rect(0, 0, 8, 6, INK);
+  viewport_push(-1000000000, -1000000000, 8, 6);
+  canvas_clear_display(0x22);
+  canvas_save_background();
+  // Its top left pixel is the canvas's (0, 0): the triangle lands where the
+  // same one drawn without the viewport does.
+  const int o = 1000000000;
+  fill_triangle(o, o, o + 6, o, o, o + 4, 0x33);
+  viewport_pop();
+  EXPECT_EQ(display_bytes(), std::vector<uint8_t>(8 * 6 * 3, 0x22));
+  const std::vector<uint8_t> through_viewport = draw_bytes();
+  fill_rect(0, 0, 8, 6, INK);
+  fill_triangle(0, 0, 6, 0, 0, 4, 0x33);
+  EXPECT_EQ(through_viewport, draw_bytes());
+  EXPECT_EQ(get_pixel(0, 0), 0x33);
+  canvas_swap_background();
+  expect_picture(std::string(8 * 6, '#'), INK);
+}
+
+// Resizing a closed canvas to another depth binds what that depth needs:
+// blends left from the old depth would step through the new planes at the
+// old pixel size, and shapes drawing through put_pixel need it bound.
+TEST_F(Canvas, ResizeOfAClosedCanvasBindsTheNewDepth) {
+  open(8, 6, 3);
+  canvas_close(0);
+  canvas_resize(5, 4, 1);
+  canvas_resize(5, 4, 4);
+  std::fill(canvas.draw_plane, canvas.draw_plane + 4 * canvas.draw_pitch, uint8_t(0xFF));
+  // Multiplying the last pixel by black clears its three colour bytes only.
+  multiply_pixel(4, 3, 0x000000);
+  std::vector<uint8_t> expected(5 * 4 * 4, 0xFF);
+  std::fill(expected.end() - 4, expected.end() - 1, uint8_t(0));
+  EXPECT_EQ(draw_bytes(), expected);
+  draw_span(0, 5, 1, 0x123456);
+  fill_triangle(0, 0, 4, 0, 2, 3, 0x123456);
+  EXPECT_EQ(get_pixel(4, 1), 0x123456);
+  EXPECT_EQ(get_pixel(2, 0), 0x123456);
+  canvas_close(0);
+}
+
 TEST_F(Canvas, ResizeToAnUnusableShapeDrawsNothing) {
+  // Sizes near INT_MAX at 3 or 4 bytes per pixel are refused without the
+  // size check itself overflowing.
+  const int shapes[][3] = {{INT_MAX, INT_MAX, 4}, {INT_MAX, INT_MAX, 3}, {INT_MAX, 2, 3}, {2, INT_MAX, 4}};
+  for (const auto& shape : shapes) {
+    open(8, 6, 3);
+    canvas_resize(shape[0], shape[1], shape[2]);
+    EXPECT_EQ(canvas.draw_plane, nullptr);
+    EXPECT_EQ(canvas.width, 0);
+    EXPECT_EQ(canvas.height, 0);
+    canvas_close(0);
+  }
   open(8, 6, 3);
   canvas_resize(8, 6, 2);
   EXPECT_EQ(canvas.draw_plane, nullptr);

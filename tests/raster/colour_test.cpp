@@ -121,6 +121,31 @@ static void expect_entries(const ByteEntry* cases, size_t count) {
   for (int i = 0; i < 256; i++) EXPECT_EQ(canvas.palette[i].flags, 4) << "flags of entry " << i;
 }
 
+// The standard palette as this module describes it is the one canvas_open
+// gives a 1-byte canvas; any other palette is told apart.
+TEST_F(PaletteTest, StandardPaletteIsTheOneAOneByteCanvasOpensWith) {
+  canvas_open(nullptr, 4, 4, "standard", 1, 0);
+  ASSERT_NE(canvas.draw_plane, nullptr);
+  EXPECT_EQ(palette_is_standard(), 1);
+  const ByteEntry cases[] = {{"black", 0, 0, 0, 0},     {"index 8 black", 8, 0, 0, 0},
+                             {"dark blue", 1, 0, 0, 128}, {"white", 15, 255, 255, 255},
+                             {"last grey", 39, 253, 253, 253}, {"cube 41", 41, 51, 0, 0},
+                             {"cube white", 255, 255, 255, 255}};
+  for (const ByteEntry& e : cases) {
+    uint8_t red, green, blue;
+    standard_palette_colour(e.index, &red, &green, &blue);
+    EXPECT_EQ(red, e.red) << e.name;
+    EXPECT_EQ(green, e.green) << e.name;
+    EXPECT_EQ(blue, e.blue) << e.name;
+  }
+  set_palette_entry(255, 255, 255, 254);
+  EXPECT_EQ(palette_is_standard(), 0);
+  set_palette_entry(255, 255, 255, 255);
+  EXPECT_EQ(palette_is_standard(), 1);
+  canvas_close(0);  // blanks the colours
+  EXPECT_EQ(palette_is_standard(), 0);
+}
+
 TEST_F(PaletteTest, HuePaletteEntries) {
   std::memset(canvas.palette, 0xAA, sizeof canvas.palette);
   build_hue_palette(1.0f);

@@ -264,8 +264,10 @@ TEST_F(ExportTest, ImpossibleSizesWriteNothing) {
       {"negative_width", 0, 0, -5, 5},      {"negative_height", 0, 0, 5, -1},
       {"int_min_width", 0, 0, INT_MIN, 2},  {"width_times_3_overflows_int", 0, 0, INT_MAX, 2},
       {"file_past_4_gib", 0, 0, 1 << 30, 4}, {"height_times_row_past_4_gib", 0, 0, 1000, INT_MAX},
+      // h * row size passes even 64 bits at 3 bytes a pixel: the check must not wrap.
+      {"both_int_max", 0, 0, INT_MAX, INT_MAX},
   };
-  for (int depth : {1, 3}) {
+  for (int depth : {1, 3, 4}) {
     open(8, 8, depth);
     for (const RefusedCase& c : cases) {
       const std::string path = std::string("refused_") + c.name + ".bmp";

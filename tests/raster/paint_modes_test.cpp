@@ -195,6 +195,34 @@ TEST_F(PaintModes, UnknownModeIsStoredButKeepsThePainters) {
   expect_mode_at_depth(PAINT_DARKEN, "resized to 4 bytes after mode 0");
 }
 
+// The painters an unknown mode keeps must follow the depth: a canvas opened
+// or resized at another depth gets the same mode's painters for that depth,
+// never ones that step through the glyph and the plane at the old pixel size.
+TEST_F(PaintModes, PaintersKeptByAnUnknownModeFollowTheDepth) {
+  open_depth(3);
+  set_paint_mode(PAINT_DARKEN);
+  set_paint_mode(7);
+  canvas_close(0);
+  open_depth(1);
+  EXPECT_EQ(current_paint_mode, 7);
+  // At 1 byte: what mode 7 paints is what Darken chosen afresh paints.
+  const std::vector<uint8_t> glyph = {2, 1, 200, 30};
+  auto paint_once = [&] {
+    std::fill(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch, uint8_t(100));
+    paint_glyph(3, 2, glyph.data(), 60);
+    return std::vector<uint8_t>(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch);
+  };
+  const std::vector<uint8_t> kept = paint_once();
+  set_paint_mode(PAINT_DARKEN);
+  const std::vector<uint8_t> darken = paint_once();
+  EXPECT_EQ(kept, darken);
+  EXPECT_NE(darken, std::vector<uint8_t>(darken.size(), 100));
+  set_paint_mode(7);
+  canvas_resize(6, 5, 4);
+  expect_mode_at_depth(PAINT_DARKEN, "resized to 4 bytes after mode 7");
+  set_paint_mode(PAINT_LIGHTEN);
+}
+
 TEST_F(PaintModes, ModesBindTheFunctionsOfTheCanvasDepth) {
   for (int depth : {3, 4}) {
     for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {

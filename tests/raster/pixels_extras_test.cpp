@@ -11,6 +11,7 @@
 
 #include "raster/canvas.h"
 #include "raster/primitives.h"
+#include "tests/common/special_files.h"
 #include "tests/raster/canvas_fixture.h"
 #include "tests/raster/placement_model.h"
 
@@ -263,6 +264,19 @@ TEST_F(SpriteFiles, FailuresLeaveAnEmptySprite) {
     EXPECT_EQ(buffer[0], 0);
     EXPECT_EQ(buffer[1], 0);
   }
+}
+
+// A FIFO would block the open for ever; devices and folders hold no sprite.
+TEST_F(SpriteFiles, SpecialFilesLoadNothingAtOnce) {
+  for (const special_files::Special& special : special_files::all()) {
+    SCOPED_TRACE(special.kind);
+    ASSERT_TRUE(special.make("special_sprite.bin"));
+    EXPECT_RETURNS_IN_TIME({
+      std::vector<uint8_t> buffer(SPRITE_BUFFER_SIZE, 0xEE);
+      EXPECT_EQ(load_sprite(buffer.data(), buffer.size(), "special_sprite.bin", 0), 0);
+    });
+  }
+  std::remove("special_sprite.bin");
 }
 
 TEST_F(SpriteFiles, MissingFileOrNoRoom) {
