@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "font/markup.h"
+#include "font/text.h"
+#include "font/variants.h"
+#include "font_fixture.h"
+#include "raster/paint.h"
 
 namespace {
 
@@ -288,6 +292,64 @@ TEST(MarkupText, GreekThenScripts) {
   Outcome out = run(full_markup<1>, "pi^2", 5, 4);
   EXPECT_EQ(out.result, 0);
   EXPECT_EQ(out.bytes, string("pi^2") + '\0');
+}
+
+// --- drawing a converted text ------------------------------------------------------------
+
+// A glyph of the given size, every pixel grey level v (3-byte pixels).
+Glyph* solid_glyph(int width, int height, uint8_t v) {
+  Glyph* glyph = glyph_alloc(width, height, 3);
+  std::fill_n(glyph_pixels(glyph), size_t(width) * size_t(height) * 3, v);
+  return glyph;
+}
+
+class MarkupDrawing : public FontEngine {
+ protected:
+  void TearDown() override {
+    set_paint_mode(PAINT_LIGHTEN);  // the initial mode
+    FontEngine::TearDown();
+  }
+};
+
+TEST_F(MarkupDrawing, ConvertedTextRendersRaisedAndInGreek) {
+  canvas_open(nullptr, 40, 24, "markup", 3, 0);
+  set_paint_mode(PAINT_TINT);
+  Font* base = font_build_blank("tall");
+  auto set = [&](int index, Glyph* glyph) {
+    glyph_free(base->glyphs[index]);
+    base->glyphs[index] = glyph;
+  };
+  for (int i = 0; i < FONT_GLYPH_COUNT; i++) set(i, glyph_alloc(0, 0, 3));
+  set('x', solid_glyph(6, 12, 255));
+  set('2', solid_glyph(6, 12, 200));
+  set('C', solid_glyph(4, 1, 255));  // cell 5: letter spacing 1
+  set(256, solid_glyph(5, 12, 150));  // alpha
+  font_measure(base);
+  font_set_current(base);
+
+  char text[32] = "x^2alpha";
+  ASSERT_EQ(markup_text(text, sizeof text, 1), 1);
+  ASSERT_EQ(string(text, 18), "x" + sup + "2" + top + glyph(256) + '\0');
+  canvas_clear(0);
+  draw_text(0, 8, 0, text, 0xFFFFFF);
+  EXPECT_EQ(current_font, base);
+  std::vector<uint8_t> drawn(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch);
+
+  // The same glyphs painted where they belong: x advances 6 + 1; the "2" is
+  // drawn with the variant for 179/256 of the style, (38 * 12 + 128) / 256 = 2
+  // pixels higher, and advances floor(6 * 179/256 + 0.5) + 1 = 5; alpha
+  // returns to the baseline.
+  FontStyle script = base->style;
+  script.width = script.height = 179 / 256.0f;
+  Font* small = font_variant(script);
+  ASSERT_NE(small, base);
+  ASSERT_LT(glyph_height(small->glyphs['2']), 12);
+  canvas_clear(0);
+  paint_glyph(0, 8, base->glyphs['x'], 0xFFFFFF);
+  paint_glyph(7, 6, small->glyphs['2'], 0xFFFFFF);
+  paint_glyph(12, 8, base->glyphs[256], 0xFFFFFF);
+  std::vector<uint8_t> reference(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch);
+  EXPECT_EQ(drawn, reference);
 }
 
 }  // namespace
