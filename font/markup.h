@@ -26,12 +26,13 @@
 //   that are already in the text: the bytes inside an escape are never read
 //   as markup and never moved apart.
 //
-//   Nothing is read or written at or past text + capacity. An escape whose
-//   bytes and a terminator after them do not fit in the buffer is cut: the
-//   text then ends at the first zero byte after the escape's first byte, and
-//   the cut escape's bytes stay in the text as they are, never converted. A
-//   buffer with no terminator within its capacity holds no text: the
-//   converters leave it as it is and return 0.
+//   Nothing is read or written at or past text + capacity. An escape that
+//   does not fit in the buffer with at least one byte after it is cut: the
+//   text ends where it begins, as draw_text_bytes would end it. The converters
+//   write the terminator there, so the cut escape's bytes are dropped and the
+//   converted text is well formed. A buffer with neither a terminator nor a
+//   cut escape within its capacity holds no text: the converters leave it as
+//   it is and return 0.
 //
 // When the result does not fit
 //   The converters work from the left in whole steps (one name, one marker,
@@ -46,8 +47,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Address of the text's terminating zero, escapes stepped over whole (see
-// above); null when the buffer holds no terminator within its capacity.
+// The end of the text, escapes stepped over whole: the address of its
+// terminating zero, or of the first byte of an escape cut by the buffer's end
+// (see above); null when the buffer holds no text.
 char* text_end(char* text, size_t capacity);
 const char* text_end(const char* text, size_t capacity);
 

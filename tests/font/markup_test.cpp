@@ -105,9 +105,9 @@ TEST(TextEnd, StepsOverEscapesWholeAndStaysInTheBuffer) {
       {"command with a zero payload", string("\x05\x00\x00\x00\x00\x00\0", 7), 6},
       {"escape ending right before the terminator", string("\x02\x01\x00\0", 4), 3},
       {"no terminator in the buffer", string("abc", 3), -1},
-      {"escape cut by the buffer's end", string("ab\x05\x00\x01", 5), 3},
-      {"glyph escape that leaves no room for a terminator", string("\x02\x01\x00", 3), 2},
-      {"cut escape without a zero", string("ab\x02x", 4), -1},
+      {"escape cut by the buffer's end", string("ab\x05\x00\x01", 5), 2},
+      {"glyph escape that leaves no room for a terminator", string("\x02\x01\x00", 3), 0},
+      {"cut escape without a zero", string("ab\x02x", 4), 2},
       {"empty buffer", string(), -1},
   };
   for (const auto& c : cases) {
@@ -173,10 +173,10 @@ TEST(MarkupGreek, StopsAtTheFirstNameThatDoesNotFit) {
 
 TEST(MarkupGreek, CutEscapeAndMissingTerminator) {
   // The glyph escape at the end has no room for its two bytes: the text ends
-  // at the zero after it, the name before it is converted, the cut escape kept.
+  // where it begins, the name before it is converted and the cut escape dropped.
   std::vector<char> buffer = {'a', 'l', 'p', 'h', 'a', '\x02', '\0'};
   EXPECT_EQ(markup_greek(buffer.data(), buffer.size()), 1);
-  EXPECT_EQ(string(buffer.data(), 5), glyph(256) + "\x02" + '\0');
+  EXPECT_EQ(string(buffer.data(), 4), glyph(256) + '\0');
   // No terminator: nothing is touched.
   std::vector<char> full = {'p', 'i'};
   EXPECT_EQ(markup_greek(full.data(), full.size()), 0);
@@ -208,10 +208,10 @@ TEST(MarkupCommands, StopsAtTheFirstMarkerThatDoesNotFit) {
   Outcome out = run(commands, "#col=" + glyph(256) + "#tab=", 15, 14);
   EXPECT_EQ(out.result, 0);
   EXPECT_EQ(out.bytes, command(0, 0) + glyph(256) + "#tab=" + '\0');
-  // A cut command escape at the end stops the number and stays as it is.
+  // A cut command escape ends the text: the marker before it runs to the end.
   std::vector<char> buffer = {'#', 'c', 'o', 'l', '=', '1', '\x05', '\0'};
   EXPECT_EQ(markup_commands(buffer.data(), buffer.size()), 1);
-  EXPECT_EQ(string(buffer.data(), 8), command(0, 1) + "\x05" + '\0');
+  EXPECT_EQ(string(buffer.data(), 7), command(0, 1) + '\0');
 }
 
 // --- scripts ---------------------------------------------------------------------------
@@ -276,10 +276,10 @@ TEST(MarkupScripts, StopsBeforeTheFirstScriptThatDoesNotFit) {
   out = run(scripts<2>, "^{a^b}", 26, 6);
   EXPECT_EQ(out.result, 0);
   EXPECT_EQ(out.bytes, string("^{a^b}") + '\0');
-  // A cut escape after the mark: nothing to raise, nothing read past it.
+  // A cut escape after the mark ends the text: the mark is at its very end.
   std::vector<char> buffer = {'x', '^', '\x02', '\0'};
   EXPECT_EQ(markup_scripts(buffer.data(), buffer.size(), 1, 0, 256), 1);
-  EXPECT_EQ(string(buffer.data(), 4), string("x^\x02", 3) + '\0');
+  EXPECT_EQ(string(buffer.data(), 3), string("x^") + '\0');
 }
 
 TEST(MarkupText, GreekThenScripts) {
