@@ -288,6 +288,14 @@ TEST(MarkupText, GreekThenScripts) {
       {"a Greek run in a group", "e^{i pi}", "e" + sup + "i " + glyph(271) + top},
       {"Greek letters in a nested script", "^{a_mu}", sup + "a" + sub2 + glyph(267) + back1 + top},
   });
+  // Commands first, then Greek names and scripts: each steps over the escapes
+  // the others made.
+  char line[64] = "e^{i pi} = x_1^2, #col=16711680#red";
+  ASSERT_EQ(markup_commands(line, sizeof line), 1);
+  ASSERT_EQ(markup_text(line, sizeof line, 2), 1);
+  string want = "e" + sup + "i " + glyph(271) + top + " = x" + sub + "1" + top + sup + "2" + top + ", " +
+                command(0, 0xFF0000) + "red";
+  EXPECT_EQ(string(line, want.size() + 1), want + '\0');
   // Greek names that do not fit: the scripts are not converted either.
   Outcome out = run(full_markup<1>, "pi^2", 5, 4);
   EXPECT_EQ(out.result, 0);
