@@ -37,7 +37,8 @@
 //
 //   Nothing is read or written at or past text + capacity. An escape that
 //   does not fit in the buffer with at least one byte after it is cut: the
-//   text ends where it begins, as draw_text_bytes would end it. The converters
+//   text ends where it begins (draw_text_bytes likewise draws nothing for an
+//   escape cut by its length). The converters
 //   write the terminator there, so the cut escape's bytes are dropped and the
 //   converted text is well formed. A buffer with neither a terminator nor a
 //   cut escape within its capacity holds no text: the converters leave it as
