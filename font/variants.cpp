@@ -496,7 +496,9 @@ void glyph_skew(Font* font, int g, float amount) {
   int w = glyph_width(glyph);
   int h = glyph_height(glyph);
   float widening = std::floor(std::fabs(amount) * float(h - 1) + 0.75f);
-  int e = widening < float(GLYPH_SIDE_MAX + 1) ? int(widening) : GLYPH_SIDE_MAX + 1;
+  // A glyph without rows would come out narrower (h - 1 is -1); it keeps its
+  // width instead. Beyond 255 columns nothing more fits.
+  int e = !(widening > 0.0f) ? 0 : widening < float(GLYPH_SIDE_MAX + 1) ? int(widening) : GLYPH_SIDE_MAX + 1;
   int nw = clamp_side(w + e);
   float* map = glyph_intensity(glyph_pixels(glyph), w, h, font->pixel_bytes);
   float* out = float_block(size_t(nw) * size_t(h));

@@ -588,6 +588,13 @@ TEST_F(Variants, WidenedGlyphsAreHeldTo255Columns) {
   set_glyph(font, 3, 200, 10, std::vector<int>(2000, 255));
   glyph_embolden(font, 3, -5.0f);  // thinned away
   EXPECT_EQ(picture(font, 3), (GlyphPicture{1, 10, std::vector<int>(10, 0)}));
+  // A glyph without rows has no height to lean over: it keeps its width
+  // (the widening formula would give floor(0.75 - |s|) < 0 columns).
+  for (float amount : {2.0f, -INFINITY}) {
+    set_glyph(font, 4, 3, 0, {});
+    glyph_skew(font, 4, amount);
+    EXPECT_EQ(picture(font, 4), (GlyphPicture{3, 0, {}})) << amount;
+  }
 }
 
 // --- pixel sizes -----------------------------------------------------------------------
