@@ -282,10 +282,12 @@ int convert_scripts(MarkupText* text, int depth, int16_t rise, int16_t scale) {
   return 1;
 }
 
-// The text in the buffer, or false when there is none.
+// The text in the buffer, or false when there is none. A cut escape at its
+// end is dropped: the terminator goes where it began.
 bool find_text(char* bytes, size_t capacity, MarkupText* text) {
   char* end = text_end(bytes, capacity);
   if (!end) return false;
+  *end = '\0';
   *text = {bytes, capacity, size_t(end - bytes)};
   return true;
 }
@@ -298,15 +300,8 @@ const char* text_end(const char* text, size_t capacity) {
   while (i < capacity) {
     if (text[i] == '\0') return text + i;
     size_t escape = escape_length(text[i]);
-    if (escape && escape < capacity - i) {
-      i += escape;
-      continue;
-    }
-    if (escape) {  // cut by the buffer's end: the text ends at the next zero byte
-      const void* zero = std::memchr(text + i + 1, 0, capacity - i - 1);
-      return static_cast<const char*>(zero);
-    }
-    i++;
+    if (escape && escape >= capacity - i) return text + i;  // cut by the buffer's end
+    i += escape ? escape : 1;
   }
   return nullptr;
 }

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "font/markup.h"
+#include "font/text.h"
+#include "font/variants.h"
+#include "font_fixture.h"
+#include "raster/paint.h"
 
 namespace {
 
@@ -101,9 +105,9 @@ TEST(TextEnd, StepsOverEscapesWholeAndStaysInTheBuffer) {
       {"command with a zero payload", string("\x05\x00\x00\x00\x00\x00\0", 7), 6},
       {"escape ending right before the terminator", string("\x02\x01\x00\0", 4), 3},
       {"no terminator in the buffer", string("abc", 3), -1},
-      {"escape cut by the buffer's end", string("ab\x05\x00\x01", 5), 3},
-      {"glyph escape that leaves no room for a terminator", string("\x02\x01\x00", 3), 2},
-      {"cut escape without a zero", string("ab\x02x", 4), -1},
+      {"escape cut by the buffer's end", string("ab\x05\x00\x01", 5), 2},
+      {"glyph escape that leaves no room for a terminator", string("\x02\x01\x00", 3), 0},
+      {"cut escape without a zero", string("ab\x02x", 4), 2},
       {"empty buffer", string(), -1},
   };
   for (const auto& c : cases) {
@@ -169,10 +173,10 @@ TEST(MarkupGreek, StopsAtTheFirstNameThatDoesNotFit) {
 
 TEST(MarkupGreek, CutEscapeAndMissingTerminator) {
   // The glyph escape at the end has no room for its two bytes: the text ends
-  // at the zero after it, the name before it is converted, the cut escape kept.
+  // where it begins, the name before it is converted and the cut escape dropped.
   std::vector<char> buffer = {'a', 'l', 'p', 'h', 'a', '\x02', '\0'};
   EXPECT_EQ(markup_greek(buffer.data(), buffer.size()), 1);
-  EXPECT_EQ(string(buffer.data(), 5), glyph(256) + "\x02" + '\0');
+  EXPECT_EQ(string(buffer.data(), 4), glyph(256) + '\0');
   // No terminator: nothing is touched.
   std::vector<char> full = {'p', 'i'};
   EXPECT_EQ(markup_greek(full.data(), full.size()), 0);
@@ -204,10 +208,10 @@ TEST(MarkupCommands, StopsAtTheFirstMarkerThatDoesNotFit) {
   Outcome out = run(commands, "#col=" + glyph(256) + "#tab=", 15, 14);
   EXPECT_EQ(out.result, 0);
   EXPECT_EQ(out.bytes, command(0, 0) + glyph(256) + "#tab=" + '\0');
-  // A cut command escape at the end stops the number and stays as it is.
+  // A cut command escape ends the text: the marker before it runs to the end.
   std::vector<char> buffer = {'#', 'c', 'o', 'l', '=', '1', '\x05', '\0'};
   EXPECT_EQ(markup_commands(buffer.data(), buffer.size()), 1);
-  EXPECT_EQ(string(buffer.data(), 8), command(0, 1) + "\x05" + '\0');
+  EXPECT_EQ(string(buffer.data(), 7), command(0, 1) + '\0');
 }
 
 // --- scripts ---------------------------------------------------------------------------
@@ -272,10 +276,10 @@ TEST(MarkupScripts, StopsBeforeTheFirstScriptThatDoesNotFit) {
   out = run(scripts<2>, "^{a^b}", 26, 6);
   EXPECT_EQ(out.result, 0);
   EXPECT_EQ(out.bytes, string("^{a^b}") + '\0');
-  // A cut escape after the mark: nothing to raise, nothing read past it.
+  // A cut escape after the mark ends the text: the mark is at its very end.
   std::vector<char> buffer = {'x', '^', '\x02', '\0'};
   EXPECT_EQ(markup_scripts(buffer.data(), buffer.size(), 1, 0, 256), 1);
-  EXPECT_EQ(string(buffer.data(), 4), string("x^\x02", 3) + '\0');
+  EXPECT_EQ(string(buffer.data(), 3), string("x^") + '\0');
 }
 
 TEST(MarkupText, GreekThenScripts) {
@@ -284,10 +288,76 @@ TEST(MarkupText, GreekThenScripts) {
       {"a Greek run in a group", "e^{i pi}", "e" + sup + "i " + glyph(271) + top},
       {"Greek letters in a nested script", "^{a_mu}", sup + "a" + sub2 + glyph(267) + back1 + top},
   });
+  // Commands first, then Greek names and scripts: each steps over the escapes
+  // the others made.
+  char line[64] = "e^{i pi} = x_1^2, #col=16711680#red";
+  ASSERT_EQ(markup_commands(line, sizeof line), 1);
+  ASSERT_EQ(markup_text(line, sizeof line, 2), 1);
+  string want = "e" + sup + "i " + glyph(271) + top + " = x" + sub + "1" + top + sup + "2" + top + ", " +
+                command(0, 0xFF0000) + "red";
+  EXPECT_EQ(string(line, want.size() + 1), want + '\0');
   // Greek names that do not fit: the scripts are not converted either.
   Outcome out = run(full_markup<1>, "pi^2", 5, 4);
   EXPECT_EQ(out.result, 0);
   EXPECT_EQ(out.bytes, string("pi^2") + '\0');
+}
+
+// --- drawing a converted text ------------------------------------------------------------
+
+// A glyph of the given size, every pixel grey level v (3-byte pixels).
+Glyph* solid_glyph(int width, int height, uint8_t v) {
+  Glyph* glyph = glyph_alloc(width, height, 3);
+  std::fill_n(glyph_pixels(glyph), size_t(width) * size_t(height) * 3, v);
+  return glyph;
+}
+
+class MarkupDrawing : public FontEngine {
+ protected:
+  void TearDown() override {
+    set_paint_mode(PAINT_LIGHTEN);  // the initial mode
+    FontEngine::TearDown();
+  }
+};
+
+TEST_F(MarkupDrawing, ConvertedTextRendersRaisedAndInGreek) {
+  canvas_open(nullptr, 40, 24, "markup", 3, 0);
+  set_paint_mode(PAINT_TINT);
+  Font* base = font_build_blank("tall");
+  auto set = [&](int index, Glyph* glyph) {
+    glyph_free(base->glyphs[index]);
+    base->glyphs[index] = glyph;
+  };
+  for (int i = 0; i < FONT_GLYPH_COUNT; i++) set(i, glyph_alloc(0, 0, 3));
+  set('x', solid_glyph(6, 12, 255));
+  set('2', solid_glyph(6, 12, 200));
+  set('C', solid_glyph(4, 1, 255));  // cell 5: letter spacing 1
+  set(256, solid_glyph(5, 12, 150));  // alpha
+  font_measure(base);
+  font_set_current(base);
+
+  char text[32] = "x^2alpha";
+  ASSERT_EQ(markup_text(text, sizeof text, 1), 1);
+  ASSERT_EQ(string(text, 18), "x" + sup + "2" + top + glyph(256) + '\0');
+  canvas_clear(0);
+  draw_text(0, 8, 0, text, 0xFFFFFF);
+  EXPECT_EQ(current_font, base);
+  std::vector<uint8_t> drawn(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch);
+
+  // The same glyphs painted where they belong: x advances 6 + 1; the "2" is
+  // drawn with the variant for 179/256 of the style, (38 * 12 + 128) / 256 = 2
+  // pixels higher, and advances floor(6 * 179/256 + 0.5) + 1 = 5; alpha
+  // returns to the baseline.
+  FontStyle script = base->style;
+  script.width = script.height = 179 / 256.0f;
+  Font* small = font_variant(script);
+  ASSERT_NE(small, base);
+  ASSERT_LT(glyph_height(small->glyphs['2']), 12);
+  canvas_clear(0);
+  paint_glyph(0, 8, base->glyphs['x'], 0xFFFFFF);
+  paint_glyph(7, 6, small->glyphs['2'], 0xFFFFFF);
+  paint_glyph(12, 8, base->glyphs[256], 0xFFFFFF);
+  std::vector<uint8_t> reference(canvas.draw_plane, canvas.draw_plane + canvas.height * canvas.draw_pitch);
+  EXPECT_EQ(drawn, reference);
 }
 
 }  // namespace

@@ -158,4 +158,73 @@ TEST_F(StyleNames, AnEmptyStoreGetsABlankFontOfTheWholeName) {
   EXPECT_EQ(style_parse(nullptr).base, blank);
 }
 
+TEST_F(StyleNames, SelectByNameSkipsTheCurrentFontsOwnName) {
+  Font* normal = add_font("normal", 10, 12);
+  Font* variant = add_font("normal:width=2", 10, 12);
+  variant->style = style_of(normal, 2, 1, 0, 0);
+  variant->style.glyphs_done = 512;
+  font_set_current(variant);
+  // Named like the current font (case aside): nothing happens, although the
+  // name parsed would ask for another style.
+  FontStyle sentinel = style_of(nullptr, 7, 7, 7, 7);
+  last_style_request = sentinel;
+  select_style_name("NORMAL:Width=2");
+  EXPECT_EQ(current_font, variant);
+  EXPECT_TRUE(font_style_equal(last_style_request, sentinel));
+
+  // Any other name goes through the style selection.
+  select_style_name("normal");
+  EXPECT_EQ(current_font, normal);
+  select_style_name("normal:bold");
+  ASSERT_NE(current_font, normal);
+  EXPECT_EQ(current_font->style.base, normal);
+  EXPECT_FLOAT_EQ(current_font->style.boldness, 0.05f);
+  EXPECT_STREQ(current_font->name, "normal:width=1.1:boldness=0.05");
+  EXPECT_EQ(current_font->style.glyphs_done, 512);
+}
+
+TEST_F(StyleNames, RenameCloneAndReleaseByName) {
+  Font* normal = add_font("normal", 10, 12);
+  Font* other = add_font("other", 4, 4);
+
+  // Rename the bold variant (built for the request) and find it by its new name.
+  font_rename_styled("normal:bold", "Heavy");
+  ASSERT_EQ(font_list.count, 3u);
+  Font* heavy = font_list_items[2];
+  EXPECT_STREQ(heavy->name, "Heavy");
+  EXPECT_EQ(heavy->style.base, normal);
+  EXPECT_EQ(font_for_style_name("heavy"), heavy);
+  EXPECT_EQ(font_list.count, 3u);
+
+  // A clone of the bold variant becomes a base of its own.
+  font_clone_styled("heavy", "Slab");
+  ASSERT_EQ(font_list.count, 4u);
+  Font* slab = font_list_items[3];
+  EXPECT_STREQ(slab->name, "Slab");
+  expect_style(slab->style, [&] {
+    FontStyle style = style_of(slab, 1, 1, 0, 0);
+    style.glyphs_done = heavy->style.glyphs_done;
+    style.stage = heavy->style.stage;
+    return style;
+  }(), "clone");
+  for (int i = 0; i < FONT_GLYPH_COUNT; i++) {
+    const Glyph* a = heavy->glyphs[i];
+    const Glyph* b = slab->glyphs[i];
+    ASSERT_EQ(std::vector<uint8_t>(a, a + glyph_block_size(glyph_width(a), glyph_height(a), 3)),
+              std::vector<uint8_t>(b, b + glyph_block_size(glyph_width(b), glyph_height(b), 3)))
+        << "glyph " << i;
+  }
+
+  font_free_styled("heavy");
+  ASSERT_EQ(font_list.count, 3u);
+  for (uint32_t i = 0; i < font_list.count; i++) EXPECT_NE(font_list_items[i], heavy);
+
+  // The family of a variant's name is its base's: the base and every font
+  // built from it go, the clone (its own base) and the other family stay.
+  font_free_styled_family("normal:italic");
+  ASSERT_EQ(font_list.count, 2u);
+  for (uint32_t i = 0; i < font_list.count; i++)
+    EXPECT_TRUE(font_list_items[i] == other || font_list_items[i] == slab) << font_list_items[i]->name;
+}
+
 }  // namespace
