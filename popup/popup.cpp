@@ -261,7 +261,9 @@ PopupPassKind popup_pass(PopupLoop* loop) {
   int px, py;
   platform_pointer_position(&px, &py);
   loop->was_shown = loop->saved_background != nullptr;
-  loop->shown = popup_in_hot_region(corner, loop->box, px, py) && !(loop->suppressed_until > loop->now);
+  // A box that could not be placed (empty) is never shown.
+  loop->shown = loop->box.left < loop->box.right && popup_in_hot_region(corner, loop->box, px, py) &&
+                !(loop->suppressed_until > loop->now);
 
   if (loop->was_shown && !same_rect(loop->box, loop->saved_rect)) {
     PopupPassKind stop;
