@@ -43,6 +43,7 @@ static int sim_pointer_x;
 static int sim_pointer_y;
 static int sim_keys[256];
 static int sim_failures[PLATFORM_SIM_FAILURE_COUNT];
+static int sim_successes_first[PLATFORM_SIM_FAILURE_COUNT];
 static int sim_checking;
 static PlatformSurface* sim_open_surface;
 
@@ -58,6 +59,10 @@ static void violation(const char* format, ...) {
 static int planned_failure(PlatformSimFailure which) {
   int& left = sim_failures[which];
   if (left == 0) return 0;
+  if (sim_successes_first[which] > 0) {
+    sim_successes_first[which]--;
+    return 0;
+  }
   if (left > 0) left--;
   return 1;
 }
@@ -278,6 +283,7 @@ void platform_sim_install() {
   sim_pointer_x = sim_pointer_y = 0;
   std::memset(sim_keys, 0, sizeof sim_keys);
   std::memset(sim_failures, 0, sizeof sim_failures);
+  std::memset(sim_successes_first, 0, sizeof sim_successes_first);
   sim_checking = 1;
   platform_install(&sim_services);
 }
@@ -326,8 +332,12 @@ void platform_sim_set_key(PlatformKey key, int down) {
   if (code >= 0 && code < 256) sim_keys[code] = down ? 1 : 0;
 }
 
-void platform_sim_fail(PlatformSimFailure which, int count) {
-  if (which >= 0 && which < PLATFORM_SIM_FAILURE_COUNT) sim_failures[which] = count;
+void platform_sim_fail(PlatformSimFailure which, int count) { platform_sim_fail_after(which, 0, count); }
+
+void platform_sim_fail_after(PlatformSimFailure which, int successes, int count) {
+  if (which < 0 || which >= PLATFORM_SIM_FAILURE_COUNT) return;
+  sim_failures[which] = count;
+  sim_successes_first[which] = successes;
 }
 
 void platform_sim_set_checking(int on) {

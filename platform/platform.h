@@ -183,6 +183,8 @@ enum PlatformSimFailure {
   PLATFORM_SIM_FAILURE_COUNT,
 };
 void platform_sim_fail(PlatformSimFailure which, int count);
+// As platform_sim_fail, after the next `successes` calls have succeeded.
+void platform_sim_fail_after(PlatformSimFailure which, int successes, int count);
 
 // Checking of screen writes, on by default. At every lock the screen must
 // still be as it was at the previous unlock (nothing written while no lock
