@@ -29,26 +29,26 @@ static const uint8_t placeholder_bytes[3] = {0, 0, 128};
 
 int glyph_pixel_bytes() { return canvas.bytes_per_pixel == 1 ? 1 : 3; }
 
-size_t glyph_block_size(int width, int height) {
-  return GLYPH_HEADER_BYTES + size_t(width) * size_t(height) * size_t(glyph_pixel_bytes());
+size_t glyph_block_size(int width, int height, int pixel_bytes) {
+  return GLYPH_HEADER_BYTES + size_t(width) * size_t(height) * size_t(pixel_bytes);
 }
 
-Glyph* glyph_alloc(int width, int height) {
-  Glyph* glyph = static_cast<Glyph*>(std::calloc(1, glyph_block_size(width, height)));
+Glyph* glyph_alloc(int width, int height, int pixel_bytes) {
+  Glyph* glyph = static_cast<Glyph*>(std::calloc(1, glyph_block_size(width, height, pixel_bytes)));
   glyph[0] = uint8_t(width);
   glyph[1] = uint8_t(height);
   return glyph;
 }
 
-Glyph* glyph_duplicate(const Glyph* glyph) {
-  size_t size = glyph_block_size(glyph_width(glyph), glyph_height(glyph));
+Glyph* glyph_duplicate(const Glyph* glyph, int pixel_bytes) {
+  size_t size = glyph_block_size(glyph_width(glyph), glyph_height(glyph), pixel_bytes);
   Glyph* copy = static_cast<Glyph*>(std::malloc(size));
   std::memcpy(copy, glyph, size);
   return copy;
 }
 
 Glyph* glyph_placeholder() {
-  Glyph* glyph = glyph_alloc(1, 1);
+  Glyph* glyph = glyph_alloc(1, 1, glyph_pixel_bytes());
   if (glyph_pixel_bytes() == 1)
     glyph_pixels(glyph)[0] = GLYPH_PLACEHOLDER_INDEX;
   else
@@ -156,7 +156,7 @@ static Glyph* parse_glyph(const uint8_t* data, size_t length, size_t* position,
   if (available > count) available = count;
   const uint8_t* source = data + at + GLYPH_HEADER_BYTES;
 
-  Glyph* glyph = glyph_alloc(width, height);
+  Glyph* glyph = glyph_alloc(width, height, glyph_pixel_bytes());
   uint8_t* pixels = glyph_pixels(glyph);
   // Pixels the data does not reach are transparent.
   if (glyph_pixel_bytes() == 1) {
@@ -298,8 +298,7 @@ size_t font_store_size() {
     const Font* font = font_list_items[i];
     size += sizeof(Font) + std::strlen(font->name);
     for (int g = 0; g < FONT_GLYPH_COUNT; g++)
-      size += GLYPH_HEADER_BYTES +
-              size_t(glyph_width(font->glyphs[g])) * size_t(glyph_height(font->glyphs[g])) * font->pixel_bytes;
+      size += glyph_block_size(glyph_width(font->glyphs[g]), glyph_height(font->glyphs[g]), font->pixel_bytes);
   }
   return size;
 }

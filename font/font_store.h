@@ -58,13 +58,17 @@ inline const uint8_t* glyph_pixels(const Glyph* glyph) { return glyph + GLYPH_HE
 
 // Bytes per glyph pixel for the canvas depth in force now: 1 at depth 1, else 3.
 int glyph_pixel_bytes();
-// Whole block size of a width x height glyph at the current pixel size.
-size_t glyph_block_size(int width, int height);
+// A glyph block does not record its pixel size: callers pass the pixel_bytes
+// of the font the glyph belongs to (which stays fixed when the canvas depth
+// changes), never the depth in force.
+// Whole block size of a width x height glyph of pixel_bytes (1 or 3) per pixel.
+size_t glyph_block_size(int width, int height, int pixel_bytes);
 // A new glyph (width and height 0-255) with its pixels zero-filled.
-Glyph* glyph_alloc(int width, int height);
-// A byte copy of a glyph made at the current pixel size.
-Glyph* glyph_duplicate(const Glyph* glyph);
-// The 1 x 1 placeholder for a glyph a file does not provide.
+Glyph* glyph_alloc(int width, int height, int pixel_bytes);
+// A byte copy of a glyph of pixel_bytes per pixel.
+Glyph* glyph_duplicate(const Glyph* glyph, int pixel_bytes);
+// The 1 x 1 placeholder for a glyph a file does not provide, at the pixel
+// size of the depth in force (fonts take that size when they are made).
 Glyph* glyph_placeholder();
 void glyph_free(Glyph* glyph);
 

@@ -25,8 +25,10 @@ Font* parse(const std::vector<uint8_t>& bytes, const char* name) {
   return font_list_items[font_list.count - 1];
 }
 
-std::vector<uint8_t> glyph_bytes(const Glyph* glyph) {
-  return std::vector<uint8_t>(glyph, glyph + glyph_block_size(glyph_width(glyph), glyph_height(glyph)));
+// Glyph i of a font as its whole block, sized by the font's own pixel size.
+std::vector<uint8_t> glyph_bytes(const Font* font, int i) {
+  const Glyph* glyph = font->glyphs[i];
+  return std::vector<uint8_t>(glyph, glyph + glyph_block_size(glyph_width(glyph), glyph_height(glyph), font->pixel_bytes));
 }
 
 bool listed(const Font* font) {
@@ -57,7 +59,7 @@ TEST_F(FontStore, FullFileOf512OneByOneRecords) {
   ASSERT_EQ(font_list.count, 1u);
   Font* font = font_list_items[0];
   EXPECT_STREQ(font->name, "normal");
-  for (int i = 0; i < 512; i++) ASSERT_EQ(glyph_bytes(font->glyphs[i]), (std::vector<uint8_t>{1, 1, 255, 255, 255})) << i;
+  for (int i = 0; i < 512; i++) ASSERT_EQ(glyph_bytes(font, i), (std::vector<uint8_t>{1, 1, 255, 255, 255})) << i;
   EXPECT_EQ(font->max_width, 1);
   EXPECT_EQ(font->max_height, 1);
   EXPECT_EQ(font->cell_width, 2);
@@ -74,7 +76,7 @@ TEST_F(FontStore, ShortFileEndsInPlaceholders) {
     ASSERT_EQ(glyph_width(font->glyphs[i]), 2) << i;
     ASSERT_EQ(glyph_height(font->glyphs[i]), 3) << i;
   }
-  for (int i = 100; i < 512; i++) ASSERT_EQ(glyph_bytes(font->glyphs[i]), placeholder_3) << i;
+  for (int i = 100; i < 512; i++) ASSERT_EQ(glyph_bytes(font, i), placeholder_3) << i;
   EXPECT_EQ(font->max_width, 2);
   EXPECT_EQ(font->max_height, 3);
 }
@@ -85,10 +87,10 @@ TEST_F(FontStore, ZeroSizedRecordsHaveNoPixels) {
   add_record(&file, 3, 0, {});
   add_record(&file, 1, 1, {15});
   Font* font = parse(file, "zero");
-  EXPECT_EQ(glyph_bytes(font->glyphs[0]), (std::vector<uint8_t>{0, 5}));
-  EXPECT_EQ(glyph_bytes(font->glyphs[1]), (std::vector<uint8_t>{3, 0}));
-  EXPECT_EQ(glyph_bytes(font->glyphs[2]), (std::vector<uint8_t>{1, 1, 255, 255, 255}));
-  EXPECT_EQ(glyph_bytes(font->glyphs[3]), placeholder_3);
+  EXPECT_EQ(glyph_bytes(font, 0), (std::vector<uint8_t>{0, 5}));
+  EXPECT_EQ(glyph_bytes(font, 1), (std::vector<uint8_t>{3, 0}));
+  EXPECT_EQ(glyph_bytes(font, 2), (std::vector<uint8_t>{1, 1, 255, 255, 255}));
+  EXPECT_EQ(glyph_bytes(font, 3), placeholder_3);
   EXPECT_EQ(font->max_height, 5);
 }
 
@@ -113,7 +115,7 @@ TEST_F(FontStore, PaletteBytesBecomeGlyphColours) {
   for (size_t i = 0; i < cases.size(); i++) {
     std::vector<uint8_t> expected = {1, 1};
     expected.insert(expected.end(), cases[i].pixel.begin(), cases[i].pixel.end());
-    EXPECT_EQ(glyph_bytes(font->glyphs[i]), expected) << cases[i].name;
+    EXPECT_EQ(glyph_bytes(font, i), expected) << cases[i].name;
   }
 }
 
@@ -141,9 +143,9 @@ TEST_F(FontStore, TruncatedRecordsAreBoundedByTheData) {
     std::copy(c.data.begin(), c.data.end(), data.get());
     font_parse(data.get(), int32_t(c.data.size()), c.name);
     Font* font = font_list_items[0];
-    EXPECT_EQ(glyph_bytes(font->glyphs[0]), c.glyph0) << c.name;
-    EXPECT_EQ(glyph_bytes(font->glyphs[1]), c.glyph1) << c.name;
-    EXPECT_EQ(glyph_bytes(font->glyphs[511]), c.depth == 1 ? placeholder_1 : placeholder_3) << c.name;
+    EXPECT_EQ(glyph_bytes(font, 0), c.glyph0) << c.name;
+    EXPECT_EQ(glyph_bytes(font, 1), c.glyph1) << c.name;
+    EXPECT_EQ(glyph_bytes(font, 511), c.depth == 1 ? placeholder_1 : placeholder_3) << c.name;
   }
 }
 
@@ -153,9 +155,9 @@ TEST_F(FontStore, OneByteStoreKeepsFileBytes) {
   add_record(&file, 2, 2, {0, 7, 254, 255});
   add_record(&file, 1, 1, {41});
   Font* font = parse(file, "indexed");
-  EXPECT_EQ(glyph_bytes(font->glyphs[0]), (std::vector<uint8_t>{2, 2, 0, 7, 254, 255}));
-  EXPECT_EQ(glyph_bytes(font->glyphs[1]), (std::vector<uint8_t>{1, 1, 41}));
-  EXPECT_EQ(glyph_bytes(font->glyphs[2]), placeholder_1);
+  EXPECT_EQ(glyph_bytes(font, 0), (std::vector<uint8_t>{2, 2, 0, 7, 254, 255}));
+  EXPECT_EQ(glyph_bytes(font, 1), (std::vector<uint8_t>{1, 1, 41}));
+  EXPECT_EQ(glyph_bytes(font, 2), placeholder_1);
 
   // Saved as they are: the file is the input followed by 510 placeholders.
   ASSERT_EQ(font_save("indexed.dat", "INDEXED"), 1);
@@ -218,7 +220,7 @@ TEST_F(FontStore, SaveAndReloadOnTheColourCube) {
   ASSERT_EQ(font_load("cube.dat", "again"), 1);
   Font* reloaded = font_list_items[font_list.count - 1];
   // The two records from the file; the placeholders after them are not on the cube.
-  for (int i = 0; i < 2; i++) EXPECT_EQ(glyph_bytes(reloaded->glyphs[i]), glyph_bytes(original->glyphs[i])) << i;
+  for (int i = 0; i < 2; i++) EXPECT_EQ(glyph_bytes(reloaded, i), glyph_bytes(original, i)) << i;
 }
 
 TEST_F(FontStore, SaveRoundsOtherColoursDownIntoTheCube) {
@@ -258,7 +260,7 @@ TEST_F(FontStore, MissingOrEmptyFileGivesACurrentBlankFont) {
   EXPECT_EQ(current_max_height, 1);
   EXPECT_EQ(current_cell_width, 2);
   expect_complete_style(font);
-  for (int i = 0; i < 512; i++) ASSERT_EQ(glyph_bytes(font->glyphs[i]), placeholder_3) << i;
+  for (int i = 0; i < 512; i++) ASSERT_EQ(glyph_bytes(font, i), placeholder_3) << i;
 
   write_file("empty.dat", {});
   EXPECT_EQ(font_load("empty.dat", "other"), 0);
@@ -507,7 +509,7 @@ TEST_F(FontStore, RandomDataMatchesThePlainReading) {
     Font* font = font_list_items[0];
     std::vector<std::vector<uint8_t>> expected = reference_glyphs(data, depth);
     for (int i = 0; i < 512; i++)
-      ASSERT_EQ(glyph_bytes(font->glyphs[i]), expected[size_t(i)]) << "round " << round << " glyph " << i;
+      ASSERT_EQ(glyph_bytes(font, i), expected[size_t(i)]) << "round " << round << " glyph " << i;
   }
 }
 

@@ -1,0 +1,298 @@
+// Text drawing and measuring: the walk over the text encoding, advances and
+// spacing, word wrapping, the whole-glyph and pixel-by-pixel paths.
+#include "font/text.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "font/variants.h"
+#include "raster/canvas.h"
+#include "raster/mix_tables.h"
+#include "raster/paint.h"
+
+uint8_t text_monospace = 0;
+
+namespace {
+
+const char null_text[] = "NULL?";
+constexpr uint8_t LINE_FEED = 10;
+constexpr int SPACE = 32;
+
+// Pen positions and widths are carried in 64 bits: pen commands, rises and
+// line feeds can move the pen anywhere an int reaches, and an advance can be
+// as large as a style's width makes it, without an overflow on the way.
+typedef int64_t Pixels;
+
+// A real number of pixels, already rounded, as a whole number. Styles can
+// carry any float (a huge width, or not a number), so the value is held to a
+// range that no text can add up past int64 and that converts without fault.
+Pixels whole_pixels(double value) {
+  constexpr double limit = 1e12;
+  if (!(value > -limit)) return value != value ? 0 : Pixels(-limit);
+  if (value > limit) return Pixels(limit);
+  return Pixels(value);
+}
+
+int clamp_to_int(Pixels value) {
+  if (value < INT_MIN) return INT_MIN;
+  if (value > INT_MAX) return INT_MAX;
+  return int(value);
+}
+
+// 13 % of the cell width, rounded half up. 0.13f lies just below 0.13 and the
+// product is kept in double, so a cell of 50 gives 6, not 7 (in single
+// precision the product would round up to 6.5).
+int letter_spacing() {
+  return int(std::floor(double(float(current_cell_width)) * double(0.13f) + 0.5));
+}
+
+// advance(c): the glyph's width in the style's base font, scaled by the
+// style's width and boldness and rounded half up, plus the spacing. The
+// product is kept in double, like the spacing's, before it is rounded.
+Pixels glyph_advance(const FontStyle& style, int glyph, int spacing) {
+  const Font* base = style.base ? style.base : current_font;
+  double scaled = glyph_width(base->glyphs[glyph]) * double(style.width) * (1.0 + double(style.boldness));
+  return whole_pixels(std::floor(scaled + 0.5)) + spacing;
+}
+
+// The first line's advance of text[0 .. limit), which ends earlier at a zero
+// or a line feed. Bytes 1 to 7 are escapes followed by that many payload bytes;
+// a skip stops at the end of the text, so nothing past a zero is read.
+Pixels measure(const uint8_t* text, size_t limit) {
+  if (text_monospace) {
+    size_t length = 0;
+    while (length < limit && text[length] != 0) length++;
+    return Pixels(length) * current_cell_width - 1;
+  }
+  if (!current_font) return 10;
+  FontStyle style = current_font->style;
+  int spacing = letter_spacing();
+  Pixels width = 0;
+  size_t i = 0;
+  while (i < limit && text[i] != 0 && text[i] != LINE_FEED) {
+    int c = text[i++];
+    if (c >= 1 && c <= 7) {
+      for (int k = 0; k < c && i < limit && text[i] != 0; k++) i++;
+      continue;
+    }
+    width += glyph_advance(style, c, spacing);
+  }
+  return width;
+}
+
+bool is_space(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether the current font's glyph blocks have the pixel size the bound
+// painters read: glyphs made at another depth would be walked at the wrong
+// step and past their ends.
+bool current_font_paintable() {
+  return current_font && current_font->pixel_bytes == glyph_pixel_bytes() && paint_glyph && paint_pixel;
+}
+
+// The mixing tables have no row for index 255, white like index 15; the glyph
+// painters read it as 15 too.
+int mix_row(int colour) {
+  int index = colour & 0xFF;
+  return index == 255 ? 15 : index;
+}
+
+// A glyph crossing the clip rectangle's edge: each pixel inside the rectangle
+// goes to paint_pixel, tinted by the colour.
+void paint_glyph_pixels(Pixels pen_x, Pixels pen_y, const Glyph* glyph, int colour) {
+  int w = glyph_width(glyph);
+  int h = glyph_height(glyph);
+  const uint8_t* g = glyph_pixels(glyph);
+  Pixels left = canvas.clip_left, top = canvas.clip_top, right = canvas.width, bottom = canvas.height;
+  if (canvas.bytes_per_pixel == 1) {
+    const uint8_t* tinted = multiply_table + MIX_TABLE_ROW * mix_row(colour);
+    for (int r = 0; r < h; r++, g += w) {
+      Pixels py = pen_y + r;
+      if (py < top || py >= bottom) continue;
+      for (int k = 0; k < w; k++) {
+        Pixels px = pen_x + k;
+        int v = g[k];
+        if (px < left || px >= right || v == 0 || v == GLYPH_CLEAR_INDEX) continue;
+        paint_pixel(int(px), int(py), tinted[v]);
+      }
+    }
+    return;
+  }
+  unsigned red = (unsigned(colour) >> 16) & 0xFF;
+  unsigned green = (unsigned(colour) >> 8) & 0xFF;
+  unsigned blue = unsigned(colour) & 0xFF;
+  for (int r = 0; r < h; r++, g += 3 * w) {
+    Pixels py = pen_y + r;
+    if (py < top || py >= bottom) continue;
+    for (int k = 0; k < w; k++) {
+      Pixels px = pen_x + k;
+      const uint8_t* p = g + 3 * k;
+      if (px < left || px >= right) continue;
+      if (p[0] == (GLYPH_CLEAR_COLOUR & 0xFF) && p[1] == ((GLYPH_CLEAR_COLOUR >> 8) & 0xFF) &&
+          p[2] == ((GLYPH_CLEAR_COLOUR >> 16) & 0xFF))
+        continue;
+      unsigned tinted = ((red * p[2]) >> 8) << 16 | ((green * p[1]) >> 8) << 8 | ((blue * p[0]) >> 8);
+      paint_pixel(int(px), int(py), int(tinted));
+    }
+  }
+}
+
+// One glyph at the pen; next_x is the pen after it. Besides the cell, the
+// glyph itself must fit for the one-call path: a glyph wider than its advance
+// would otherwise run off the right edge into the next plane row.
+void paint_text_glyph(Pixels pen_x, Pixels pen_y, Pixels next_x, const Glyph* glyph, int colour) {
+  Pixels line_bottom = pen_y + current_max_height;
+  if (pen_x >= canvas.clip_left && pen_y >= canvas.clip_top && next_x <= canvas.width &&
+      line_bottom <= canvas.height && pen_x + glyph_width(glyph) <= canvas.width &&
+      pen_y + glyph_height(glyph) <= canvas.height) {
+    paint_glyph(int(pen_x), int(pen_y), glyph, colour);
+  } else if (pen_x < canvas.width && pen_y < canvas.height && next_x > 0 && line_bottom > 0) {
+    paint_glyph_pixels(pen_x, pen_y, glyph, colour);
+  }
+}
+
+uint32_t payload_u32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The state of one draw_text call.
+struct TextPen {
+  Pixels x;  // line-feed column
+  Pixels pen_x;
+  Pixels pen_y;
+  Pixels rise;
+  FontStyle entry;    // the current font's style at the start
+  FontStyle working;  // entry, scaled by size commands
+  int colour;
+  bool paintable;
+};
+
+void run_command(TextPen* pen, int command, const uint8_t* payload) {
+  switch (command) {
+    case TEXT_CMD_COLOUR:
+      pen->colour = int(payload_u32(payload));
+      break;
+    case TEXT_CMD_PEN_X:
+      pen->pen_x = int32_t(payload_u32(payload));
+      break;
+    case TEXT_CMD_SIZE: {
+      // Scales apply to the style at the start of the text, not cumulatively;
+      // the previous rise is undone before the new one is taken.
+      float scale = float(uint32_t(payload[0]) | uint32_t(payload[1]) << 8) / 256.0f;
+      int32_t rise = int16_t(uint16_t(payload[2] | payload[3] << 8));
+      pen->working.width = scale * pen->entry.width;
+      pen->working.height = scale * pen->entry.height;
+      int base_height = pen->entry.base ? pen->entry.base->max_height : current_max_height;
+      pen->pen_y += pen->rise;
+      pen->rise = (rise * base_height + 128) / 256;
+      pen->pen_y -= pen->rise;
+      select_style(pen->working);
+      pen->paintable = current_font_paintable();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void draw_walk(int x, int y, int wrap_right, const uint8_t* text, size_t length, int colour) {
+  if (!current_font) return;
+  TextPen pen;
+  pen.x = x;
+  pen.pen_x = x;
+  pen.pen_y = y;
+  pen.rise = 0;
+  pen.entry = current_font->style;
+  pen.working = pen.entry;
+  pen.colour = colour;
+  pen.paintable = current_font_paintable();
+  int spacing = letter_spacing();
+
+  size_t i = 0;
+  while (i < length && text[i] != 0) {
+    int c = text[i];
+    if (c == TEXT_ESC_GLYPH16) {
+      if (length - i < TEXT_ESC_GLYPH16_BYTES) break;
+      c = text[i + 1] * 256 + text[i + 2];
+      i += 2;
+    } else if (c == TEXT_ESC_COMMAND) {
+      if (length - i < TEXT_ESC_COMMAND_BYTES) break;
+      run_command(&pen, text[i + 1], text + i + 2);
+      i += TEXT_ESC_COMMAND_BYTES;
+      continue;
+    }
+    if (c == LINE_FEED) {
+      pen.pen_x = pen.x;
+      pen.pen_y += current_max_height + 1;
+      i++;
+      continue;
+    }
+    if (c >= FONT_GLYPH_COUNT) {  // names no glyph
+      i++;
+      continue;
+    }
+    const Glyph* glyph = current_font->glyphs[c];
+    Pixels next_x;
+    if (text_monospace) {
+      next_x = pen.pen_x + current_cell_width;
+      // Centred in the cell; a glyph wider than the cell starts left of it.
+      pen.pen_x += (int(current_cell_width) - glyph_width(glyph)) / 2;
+    } else {
+      next_x = pen.pen_x + glyph_advance(pen.working, c, spacing);
+    }
+    if (wrap_right != 0 && c == SPACE) {
+      // The next word, measured from the space's own pen position, decides
+      // whether it starts a new line. The space is never painted.
+      size_t start = i + 1;
+      size_t end = start;
+      while (end < length && text[end] != 0 && !is_space(text[end])) end++;
+      if (pen.pen_x + measure(text + start, end - start) > wrap_right) {
+        next_x = pen.x;
+        pen.pen_y += current_max_height + 1;
+      }
+    } else if (pen.paintable) {
+      paint_text_glyph(pen.pen_x, pen.pen_y, next_x, glyph, pen.colour);
+    }
+    pen.pen_x = next_x;
+    i++;
+  }
+  select_style(pen.entry);
+}
+
+const uint8_t* text_bytes(const char* text) {
+  return reinterpret_cast<const uint8_t*>(text ? text : null_text);
+}
+
+}  // namespace
+
+void draw_text(int x, int y, int wrap_right, const char* text, int colour) {
+  draw_walk(x, y, wrap_right, text_bytes(text), SIZE_MAX, colour);
+}
+
+void draw_text_bytes(int x, int y, int wrap_right, const char* text, size_t length, int colour) {
+  if (!text) length = sizeof null_text;
+  draw_walk(x, y, wrap_right, text_bytes(text), length, colour);
+}
+
+int text_width(const char* text) { return clamp_to_int(measure(text_bytes(text), SIZE_MAX)); }
+
+int text_width_prefix(const char* text, int n) {
+  // Measuring stops at the first zero anyway, so a limit at or past the
+  // text's length measures the whole text, as it should.
+  size_t limit = n < 0 ? SIZE_MAX : size_t(n);
+  return clamp_to_int(measure(text_bytes(text), limit));
+}
+
+void draw_text_boxed(int x, int y, const char* text, int colour, int box_colour) {
+  if (fill_rect) fill_rect(x, y, text_width(text), current_max_height, box_colour);
+  draw_text(x, y, 0, text, colour);
+}
+
+void select_style(FontStyle request) {
+  if (font_style_equal(request, last_style_request)) return;
+  // With no font in the store there is nothing to choose or build from.
+  Font* font = font_variant(request);
+  if (!font) return;
+  font_set_current(font);
+  last_style_request = request;
+}
