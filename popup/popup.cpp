@@ -7,9 +7,7 @@
 #include "font/font_store.h"
 #include "prefs/prefs.h"
 #include "raster/canvas.h"
-#include "raster/colour.h"
 #include "raster/paint.h"
-#include "raster/shapes.h"
 #include "popup/popup_draw.h"
 #include "popup/seconds_clock.h"
 

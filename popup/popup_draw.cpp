@@ -1,5 +1,6 @@
 #include "popup/popup_draw.h"
 
+#include "font/text.h"
 #include "raster/canvas.h"
 #include "raster/colour.h"
 #include "raster/paint.h"
@@ -14,18 +15,12 @@ static const int WHITE = 0xFFFFFF;
 // this order, before the text itself goes on top.
 static const int BORDER_OFFSETS[5][2] = {{-1, 0}, {0, -1}, {0, 0}, {0, 1}, {1, 0}};
 
+// The reading never wraps.
 static void draw_reading_text(int x, int y, const char* text, uint32_t colour) {
-  // NOT DONE: text drawing (draw_text) is not merged yet; nothing is drawn.
-  (void)x;
-  (void)y;
-  (void)text;
-  (void)colour;
+  draw_text(x, y, 0, text, int(colour));
 }
 
-void popup_set_monospace(bool on) {
-  // NOT DONE: the monospace switch belongs to text drawing, not merged yet.
-  (void)on;
-}
+void popup_set_monospace(bool on) { text_monospace = on ? 1 : 0; }
 
 void popup_draw_reading(const PopupSettings* settings, const char* text, int width, int height) {
   switch (settings->blend_style) {

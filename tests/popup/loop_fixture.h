@@ -139,3 +139,14 @@ struct PopupScreen : ::testing::Test {
                            loop.popup_height);
   }
 };
+
+// A font.dat of 512 equal glyphs, w x h pixels of one palette index.
+inline void write_uniform_font(int w, int h, int index) {
+  std::string bytes;
+  for (int g = 0; g < FONT_GLYPH_COUNT; g++) {
+    bytes += char(w);
+    bytes += char(h);
+    bytes += std::string(size_t(w) * h, char(index));
+  }
+  write_text_file(FONT_FILE_NAME, bytes);
+}
