@@ -147,7 +147,11 @@ static int sim_display_open() {
 
 static PlatformSurface* sim_surface_create() {
   sim_calls.surface_create++;
-  if (sim_open_surface) violation("a surface was created while another was still open");
+  // One surface at a time: a second one while the first is open is refused.
+  if (sim_open_surface) {
+    violation("a surface was created while another was still open");
+    return nullptr;
+  }
   if (!sim_block || planned_failure(PLATFORM_SIM_FAIL_CREATE)) return nullptr;
   PlatformSurface* surface = static_cast<PlatformSurface*>(std::calloc(1, sizeof(PlatformSurface)));
   sim_open_surface = surface;
@@ -206,7 +210,11 @@ static void sim_surface_unlock(PlatformSurface* surface, uint8_t* address) {
     violation("unlock without a lock");
     return;
   }
-  if (address != surface->lock_address) violation("unlock with an address the lock did not give");
+  if (address != surface->lock_address) {
+    // A real display refuses it too: the surface stays locked.
+    violation("unlock with an address the lock did not give");
+    return;
+  }
   if (sim_checking) {
     long stray = first_stray_write(&surface->lock_rect);
     if (stray >= 0) {
