@@ -116,10 +116,10 @@ int popup_display_mode(uint32_t corner, PlatformRect box, int px, bool tev_date_
   const int64_t width = int64_t(box.right) - box.left;
   if (width <= 0) return -1;
   const int64_t d = corner % 3u == 1u ? int64_t(px) - box.left : int64_t(box.right) - 1 - px;
-  // C++ division truncates toward zero, as the bands are defined.
+  // C++ division truncates toward zero, as the bands are defined. |d| is
+  // below 2^33, so the quotient fits an int.
   int64_t mode = d * bands / width;
   if (pht_enabled && !tev_date_enabled && mode >= DISPLAY_TEV_DATE) mode++;
-  if (mode < -1000000) mode = -1000000;
   return int(mode);
 }
 
@@ -144,7 +144,7 @@ static bool rect_on_surface(PlatformRect r, const PlatformSurfaceDesc& desc) {
 
 typedef void (*RowCopyFunc)(uint8_t* to, const uint8_t* from, int pixels, int screen_bytes);
 
-static void row_from_packed_screen(uint8_t* to, const uint8_t* from, int pixels, int) {
+static void row_copy_packed(uint8_t* to, const uint8_t* from, int pixels, int) {
   std::memcpy(to, from, size_t(pixels) * 3);
 }
 
@@ -170,7 +170,7 @@ struct ScreenCopy {
 };
 
 static ScreenCopy screen_copy_for(int screen_bytes) {
-  if (screen_bytes == 3) return ScreenCopy{row_from_packed_screen, row_from_packed_screen};
+  if (screen_bytes == 3) return ScreenCopy{row_copy_packed, row_copy_packed};
   return ScreenCopy{row_from_spaced_screen, row_to_spaced_screen};
 }
 
