@@ -52,7 +52,11 @@ int letter_spacing() {
 // product is kept in double, like the spacing's, before it is rounded.
 Pixels glyph_advance(const FontStyle& style, int glyph, int spacing) {
   const Font* base = style.base ? style.base : current_font;
-  double scaled = glyph_width(base->glyphs[glyph]) * double(style.width) * (1.0 + double(style.boldness));
+  int width = glyph_width(base->glyphs[glyph]);
+  // The unscaled style, nearly every text's: the rounded product is the
+  // width itself, without a call to floor.
+  if (style.width == 1.0f && style.boldness == 0.0f) return width + spacing;
+  double scaled = width * double(style.width) * (1.0 + double(style.boldness));
   return whole_pixels(std::floor(scaled + 0.5)) + spacing;
 }
 

@@ -456,17 +456,28 @@ void glyph_embolden(Font* font, int g, float amount) {
     const float* m = map + size_t(y) * size_t(w);
     float* row = out + size_t(y) * size_t(nw);
     if (amount > 0.0f) {
-      for (int j = 0; j < w; j++)
-        for (int t = 0; t <= k && j + t < nw; t++) row[j + t] = std::fmin(1.0f, row[j + t] + kernel[t] * m[j]);
+      // Position i collects kernel(i - j) * m(j) over the sources j in
+      // ascending order, held to 1 after each addition. The additions are
+      // never negative, so once the sum reaches 1 it stays there and the
+      // remaining sources can be skipped.
+      for (int i = 0; i < nw; i++) {
+        float sum = 0.0f;
+        for (int j = i - k < 0 ? 0 : i - k; j <= i && j < w; j++) {
+          sum += kernel[i - j] * m[j];
+          if (sum >= 1.0f) break;
+        }
+        row[i] = std::fmin(1.0f, sum);
+      }
     } else {
       for (int i = 0; i < nw; i++) row[i] = 1.0f;
       int p = int(whole) % 2 == 0 ? 1 : 0;
-      // Source j reaches position j + t - k + p; walk the positions of the new
-      // row and the taps, which covers every j from -k to w + k - 1 that lands
-      // inside it.
+      // Source j (from -k to w + k - 1) reaches position j + t - k + p; walk
+      // the positions of the new row and the taps instead, so that no time
+      // goes on sources that land outside it.
       for (int i = 0; i < nw; i++) {
         for (int t = 0; t <= k; t++) {
           int j = i - t + k - p;
+          if (j < -k || j > w + k - 1) continue;
           float mj = (j >= 0 && j < w) ? m[j] : 0.0f;
           row[i] = std::fmin(row[i], 1.0f - (1.0f - mj) * kernel[t]);
         }

@@ -510,4 +510,26 @@ TEST_F(FontEngine, OneBytePixelPathSkipsZeroAndTransparent) {
     for (int x = 0; x < 6; x++) EXPECT_EQ(get_pixel(x, y), expected[y][x]) << x << "," << y;
 }
 
+// select_style acts only on a request that differs from the last one, bitwise,
+// and then remembers the request itself, not the style of the font it got.
+TEST_F(FontEngine, SelectStyleSkipsTheLastRequestAndRemembersTheNewOne) {
+  Font* first = font_build_blank("first");
+  Font* second = font_build_blank("second");
+  font_set_current(first);
+
+  FontStyle near_second = second->style;
+  near_second.width = 1.01f;  // close enough to be answered by second itself
+  last_style_request = near_second;
+  select_style(near_second);
+  EXPECT_EQ(current_font, first);
+
+  FontStyle request = near_second;
+  request.skew = -0.0f;  // equal in value, not in bits
+  select_style(request);
+  EXPECT_EQ(current_font, second);
+  EXPECT_TRUE(font_style_equal(last_style_request, request));
+  EXPECT_FALSE(font_style_equal(last_style_request, second->style));
+  EXPECT_EQ(font_list.count, 2u);  // nothing was built
+}
+
 }  // namespace
