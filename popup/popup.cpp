@@ -149,19 +149,11 @@ static void row_copy_packed(uint8_t* to, const uint8_t* from, int pixels, int) {
 }
 
 static void row_from_spaced_screen(uint8_t* to, const uint8_t* from, int pixels, int screen_bytes) {
-  for (int x = 0; x < pixels; x++, to += 3, from += screen_bytes) {
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
-  }
+  for (int x = 0; x < pixels; x++, to += 3, from += screen_bytes) std::memcpy(to, from, 3);
 }
 
 static void row_to_spaced_screen(uint8_t* to, const uint8_t* from, int pixels, int screen_bytes) {
-  for (int x = 0; x < pixels; x++, to += screen_bytes, from += 3) {
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
-  }
+  for (int x = 0; x < pixels; x++, to += screen_bytes, from += 3) std::memcpy(to, from, 3);
 }
 
 struct ScreenCopy {
