@@ -1,9 +1,14 @@
-// Native backend for Linux. Both clocks come from CLOCK_BOOTTIME, which counts
+// Native backend for Linux. The screen is not reached yet: opening the
+// display says so on standard error once, and every surface creation fails,
+// which the popup loop meets by sleeping and trying again; the pointer rests
+// at (0, 0) and no key is down. The clocks, sleep, message box (standard
+// error) and exit work. Both clocks come from CLOCK_BOOTTIME, which counts
 // from boot and keeps counting through suspend, so the tick count and the
 // counter share one zero, as the callers assume.
 #include <ctime>
 #include <cstdio>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
@@ -55,9 +60,39 @@ static void linux_message_box(const char* title, const char* text) {
   std::fflush(stderr);
 }
 
+static int linux_display_open() {
+  std::fprintf(stderr,
+               "vantelo: no display: this build cannot draw on the screen yet, so the popup "
+               "never shows (settings are still read and written)\n");
+  std::fflush(stderr);
+  return 0;
+}
+
+static PlatformSurface* linux_surface_create() { return nullptr; }
+static int linux_surface_describe(PlatformSurface*, PlatformSurfaceDesc*) { return 0; }
+static int linux_surface_lock(PlatformSurface*, PlatformRect, PlatformLock*) { return 0; }
+static void linux_surface_unlock(PlatformSurface*, uint8_t*) {}
+static void linux_surface_release(PlatformSurface*) {}
+
+static void linux_work_area(PlatformRect* out) { *out = PlatformRect{0, 0, 0, 0}; }
+
+static void linux_pointer_position(int* x, int* y) {
+  *x = 0;
+  *y = 0;
+}
+
+static int linux_key_down(PlatformKey) { return 0; }
+
+static void linux_exit_process(int code) {
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
 static const PlatformServices linux_services = {
-    linux_tick_count, linux_counter_frequency, linux_counter,
-    linux_sleep,      linux_wall_seconds,      linux_message_box,
+    linux_tick_count,      linux_counter_frequency, linux_counter,        linux_sleep,
+    linux_wall_seconds,    linux_message_box,       linux_display_open,   linux_surface_create,
+    linux_surface_describe, linux_surface_lock,     linux_surface_unlock, linux_surface_release,
+    linux_work_area,       linux_pointer_position,  linux_key_down,       linux_exit_process,
 };
 
 const PlatformServices* platform_native_services() { return &linux_services; }

@@ -20,3 +20,19 @@ double platform_wall_seconds() { return platform_services()->wall_seconds(); }
 void platform_message_box(const char* title, const char* text) {
   platform_services()->message_box(title, text);
 }
+int platform_display_open() { return platform_services()->display_open(); }
+PlatformSurface* platform_surface_create() { return platform_services()->surface_create(); }
+int platform_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out) {
+  return platform_services()->surface_describe(surface, out);
+}
+int platform_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out) {
+  return platform_services()->surface_lock(surface, rect, out);
+}
+void platform_surface_unlock(PlatformSurface* surface, uint8_t* address) {
+  platform_services()->surface_unlock(surface, address);
+}
+void platform_surface_release(PlatformSurface* surface) { platform_services()->surface_release(surface); }
+void platform_work_area(PlatformRect* out) { platform_services()->work_area(out); }
+void platform_pointer_position(int* x, int* y) { platform_services()->pointer_position(x, y); }
+int platform_key_down(PlatformKey key) { return platform_services()->key_down(key); }
+void platform_exit(int code) { platform_services()->exit_process(code); }

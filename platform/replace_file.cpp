@@ -152,3 +152,31 @@ int replace_file_commit(const char* temp_path, const char* target) {
   return rename(temp_path, target) == 0 ? 1 : 0;
 #endif
 }
+
+int replace_file_with_text(const char* path, const char* text) {
+  char* target = replace_file_target(path);
+  if (!target) return 0;
+  if (!replace_file_allowed(target)) {
+    free(target);
+    return 0;
+  }
+  size_t length = strlen(target);
+  char* temp_path = static_cast<char*>(malloc(length + 5));
+  memcpy(temp_path, target, length);
+  memcpy(temp_path + length, ".tmp", 5);
+
+  // A leftover from a killed write is stale; "x" then makes sure the text
+  // goes into a fresh file of our own, not through whatever sits there.
+  remove(temp_path);
+  int done = 0;
+  if (FILE* temp = fopen(temp_path, "wtx")) {
+    bool ok = fputs(text, temp) >= 0;
+    ok = replace_file_sync(temp) && ok;
+    ok = (fclose(temp) == 0) && ok;
+    done = ok && replace_file_copy_mode(target, temp_path) && replace_file_commit(temp_path, target);
+    if (!done) remove(temp_path);
+  }
+  free(temp_path);
+  free(target);
+  return done;
+}

@@ -39,3 +39,10 @@ int replace_file_copy_mode(const char* target, const char* temp_path);
 
 // Moves `temp_path` over `target` in one step. 1 on success.
 int replace_file_commit(const char* temp_path, const char* target);
+
+// Replaces the file at `path` with `text` (written in text mode, nothing
+// added) by the steps above: the target is checked, the text goes into
+// "<target>.tmp", which is synced, given the target's mode and moved over the
+// target. 1 when done; on any failure the target is left as it was and the
+// temporary file removed.
+int replace_file_with_text(const char* path, const char* text);

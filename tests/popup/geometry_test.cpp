@@ -1,0 +1,138 @@
+// Where the box goes, where the pointer shows it, which band it is over.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "popup/popup.h"
+
+namespace {
+
+const int W = POPUP_WIDTH;
+const int H = 20;
+
+TEST(Placement, AllNineCornersInTheWorkArea) {
+  // Spans of 851 x 681 pixels around the box: the centred places drop the
+  // remainder of the halving.
+  const PlatformRect work = {10, 20, 10 + W + 851, 20 + H + 681};
+  struct Case {
+    uint32_t corner;
+    int x0;
+    int y0;
+  } cases[] = {
+      {7, 10, 20},  {8, 435, 20},  {9, 861, 20},  {4, 10, 360}, {5, 435, 360},
+      {6, 861, 360}, {1, 10, 701}, {2, 435, 701}, {3, 861, 701},
+  };
+  for (const Case& c : cases) {
+    PlatformRect box = popup_place_box(c.corner, work, W, H);
+    EXPECT_EQ(box.left, c.x0) << "corner " << c.corner;
+    EXPECT_EQ(box.top, c.y0) << "corner " << c.corner;
+    EXPECT_EQ(box.right, c.x0 + W) << "corner " << c.corner;
+    EXPECT_EQ(box.bottom, c.y0 + H) << "corner " << c.corner;
+  }
+}
+
+TEST(Placement, WorkAreaNarrowerThanTheBoxWrapsAsUnsigned) {
+  // 100 pixels wide: the span is -50 as a 32-bit unsigned number. The left
+  // column still starts at the work area's left; the others land near 2^31,
+  // far off the screen, or where the box's right edge would pass the range
+  // of int, which gives an empty box.
+  const PlatformRect work = {0, 0, 100, 300};
+  PlatformRect left = popup_place_box(7, work, W, H);
+  EXPECT_EQ(left.left, 0);
+  EXPECT_EQ(left.right, W);
+  for (uint32_t corner : {8u, 9u}) {
+    PlatformRect box = popup_place_box(corner, work, W, H);
+    EXPECT_EQ(box.right - box.left, 0) << corner;
+  }
+  const PlatformRect shifted = {-300, 0, -200, 300};
+  EXPECT_EQ(popup_place_box(9, shifted, W, H).left, int32_t(0x80000000u - 350u));
+}
+
+// Probes around the box: inside, one pixel beyond each side.
+std::string hot_probes(uint32_t corner, PlatformRect box) {
+  const int cx = (box.left + box.right) / 2;
+  const int cy = (box.top + box.bottom) / 2;
+  const int probes[][2] = {
+      {cx, cy},
+      {box.left, box.top},
+      {box.right - 1, box.bottom - 1},
+      {box.left - 1, cy},
+      {box.right, cy},
+      {cx, box.top - 1},
+      {cx, box.bottom},
+  };
+  std::string marks;
+  for (const auto& p : probes) marks += popup_in_hot_region(corner, box, p[0], p[1]) ? 'Y' : '.';
+  return marks;
+}
+
+TEST(HotRegion, SidesOnTheWorkAreaBorderRunOnToTheScreenEdge) {
+  // Columns: inside, top-left pixel, bottom-right pixel, then beyond the
+  // left, right, top and bottom sides.
+  const PlatformRect box = {400, 300, 400 + W, 300 + H};
+  struct Case {
+    uint32_t corner;
+    const char* marks;
+  } cases[] = {
+      {7, "YYYY.Y."}, {8, "YYY..Y."}, {9, "YYY.YY."}, {4, "YYYY..."}, {5, "YYY...."},
+      {6, "YYY.Y.."}, {1, "YYYY..Y"}, {2, "YYY...Y"}, {3, "YYY.Y.Y"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hot_probes(c.corner, box), c.marks) << "corner " << c.corner;
+}
+
+TEST(HotRegion, FarOverATaskbarBesideTheBox) {
+  // Corner 3 above a bottom taskbar and beside a right one: the pointer
+  // anywhere below and to the right shows the popup.
+  const PlatformRect box = {1000, 700, 1000 + W, 700 + H};
+  EXPECT_TRUE(popup_in_hot_region(3, box, 1000 + W + 60, 700 + H + 39));
+  EXPECT_FALSE(popup_in_hot_region(3, box, 999, 700 + H + 39));
+  // Corner 2: below the box, only within its columns.
+  EXPECT_TRUE(popup_in_hot_region(2, box, 1000, 760));
+  EXPECT_FALSE(popup_in_hot_region(2, box, 1000 + W, 760));
+}
+
+TEST(Bands, ModesAcrossTheBox) {
+  const PlatformRect box = {400, 300, 400 + W, 300 + H};
+  struct Case {
+    const char* name;
+    uint32_t corner;
+    bool tev;
+    bool pht;
+    int d;  // columns in from the corner's screen edge
+    int mode;
+  } cases[] = {
+      {"four bands: outermost column", 9, false, false, 0, 0},
+      {"four bands: innermost column", 9, false, false, 149, 3},
+      {"four bands: last column of band 0 (37.5 wide)", 3, false, false, 37, 0},
+      {"four bands: first column of band 1", 3, false, false, 38, 1},
+      {"left column counts from the left", 7, false, false, 0, 0},
+      {"left column innermost", 1, false, false, 149, 3},
+      {"centre counts from the right", 8, false, false, 149, 3},
+      {"PHT only: band 3 ends at 119", 3, false, true, 119, 3},
+      {"PHT only: innermost band skips Tev date", 3, false, true, 120, 5},
+      {"PHT only: innermost column", 3, false, true, 149, 5},
+      {"Tev date only: innermost band", 3, true, false, 120, 4},
+      {"both: band 4 ends at 124", 3, true, true, 124, 4},
+      {"both: innermost band", 3, true, true, 125, 5},
+      {"beyond the outer edge, within one band: 0", 3, false, false, -37, 0},
+      {"beyond the outer edge, further: negative", 3, false, false, -38, -1},
+      {"left column beyond the outer edge", 7, false, false, -38, -1},
+      {"PHT only, far beyond: still negative", 9, false, true, -200, -6},
+  };
+  for (const Case& c : cases) {
+    const int px = c.corner % 3 == 1 ? box.left + c.d : box.right - 1 - c.d;
+    EXPECT_EQ(popup_display_mode(c.corner, box, px, c.tev, c.pht), c.mode) << c.name;
+  }
+}
+
+TEST(CloseStrip, RightmostNineColumnsOverTheFullHeight) {
+  const PlatformRect box = {400, 300, 400 + W, 300 + H};
+  EXPECT_TRUE(popup_over_close_strip(box, box.right - 9, box.top));
+  EXPECT_TRUE(popup_over_close_strip(box, box.right - 1, box.bottom - 1));
+  EXPECT_FALSE(popup_over_close_strip(box, box.right - 10, box.top));
+  EXPECT_FALSE(popup_over_close_strip(box, box.right, box.top));
+  EXPECT_FALSE(popup_over_close_strip(box, box.right - 1, box.top - 1));
+  EXPECT_FALSE(popup_over_close_strip(box, box.right - 1, box.bottom));
+}
+
+}  // namespace
