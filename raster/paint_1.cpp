@@ -94,12 +94,17 @@ void paint_glyph_lighten_1(int x, int y, const uint8_t* glyph, int colour) {
 // 1 - (1 - d * (1 - g)) * (1 - c * g)
 void paint_glyph_solid_1(int x, int y, const uint8_t* glyph, int colour) {
   const uint8_t* tinted = multiply_table + mix_index(colour & 0xFF) * MIX_TABLE_ROW;
+  // The table bases in locals: under position-independent code the
+  // compiler would otherwise fetch their addresses again for every pixel.
+  const uint8_t* multiply = multiply_table;
+  const uint8_t* screen = screen_table;
+  const uint8_t* complement = complement_table;
   paint_rows<PLACE_WRAP_AT_ZERO, PLACE_GUARD_AFTER_ADVANCE>(x, y, glyph, [=](uint8_t* d, const uint8_t* g, int count) {
     for (int i = 0; i < count; i++) {
       int gi = g[i];
       if (gi == 0 || gi == GLYPH_CLEAR_INDEX) continue;
-      int kept = multiply_table[mix_entry(complement_table[gi], d[i])];
-      d[i] = screen_table[mix_entry(tinted[gi], kept)];
+      int kept = multiply[mix_entry(complement[gi], d[i])];
+      d[i] = screen[mix_entry(tinted[gi], kept)];
     }
   });
 }
