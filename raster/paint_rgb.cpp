@@ -108,11 +108,8 @@ struct SolidRow {
   }
 };
 
-// Paints a glyph with one of the blends above: the placement walk of
-// raster/pixels.h (wrapping at the clip rectangle or at 0, guarding every
-// row), then each row's part that may be painted, skipping transparent
-// pixels. A glyph whose rows are all whole (any glyph inside the clip
-// rectangle) goes as one block, with the glyph width as every row's count.
+// Blends count glyph pixels s onto canvas pixels d, skipping transparent
+// ones.
 template <int STRIDE, typename Blend>
 void paint_row_rgb(uint8_t* d, const uint8_t* s, int count, const ChannelRows* rows) {
   for (int i = 0; i < count; i++, d += STRIDE, s += 3) {
@@ -120,6 +117,11 @@ void paint_row_rgb(uint8_t* d, const uint8_t* s, int count, const ChannelRows* r
   }
 }
 
+// Paints a glyph with one of the blends above: the placement walk of
+// raster/pixels.h (wrapping at the clip rectangle or at 0, guarding every
+// row), then each row's part that may be painted. A glyph whose rows are all
+// whole (any glyph inside the clip rectangle) goes as one block, with the
+// glyph width as every row's count and no per-row tests.
 template <int STRIDE, int WRAP, typename Blend>
 void paint_glyph_rgb(int x, int y, const uint8_t* glyph, int colour) {
   const ChannelRows* rows = Blend::rows(colour);
