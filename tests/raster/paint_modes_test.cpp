@@ -218,7 +218,8 @@ TEST_F(PaintModes, PaintersKeptByAnUnknownModeFollowTheDepth) {
   EXPECT_EQ(kept, darken);
   EXPECT_NE(darken, std::vector<uint8_t>(darken.size(), 100));
   set_paint_mode(7);
-  canvas_resize(6, 5, 4);
+  // Just large enough for the pixels expect_mode_at_depth paints and reads.
+  canvas_resize(8, 6, 4);
   expect_mode_at_depth(PAINT_DARKEN, "resized to 4 bytes after mode 7");
   set_paint_mode(PAINT_LIGHTEN);
 }
