@@ -17,7 +17,9 @@
 // raster/paint.h do not clip; they place a bitmap with one walk
 // (PlacementWalk, below), which wraps positions once, moves rows back up at
 // the bottom right and keeps every byte it hands out inside the clip
-// rectangle's span of the plane.
+// rectangle's span of the plane. placement_rows_whole tells a caller when
+// all of a bitmap's rows come whole and one pitch apart, so that it can
+// paint them as one block.
 //
 // Plane extent: inside a viewport the plane pointers are moved to the
 // viewport's origin, so a plane's own bytes are not simply [0, height *
