@@ -260,6 +260,31 @@ stop_vantelo
 stop_x
 end_case
 
+# Under a compositing manager the root window's pixels are what the
+# compositor painted last; the box drawn over them must still be seen.
+begin "picom compositing: shown over a window and restored"
+start_x 640x480x24
+picom --backend xrender --no-fading-openclose > "$scratch/picom.log" 2>&1 &
+picom_pid=$!
+pids+=("$picom_pid")
+timeout 10 xdotool search --sync --name '^picom$' >/dev/null 2>&1 || sleep 1
+display -geometry +470+420 -title other-client "$scratch/checker.png" 2>/dev/null &
+pids+=($!)
+timeout 10 xdotool search --sync --onlyvisible --name other-client >/dev/null || fail "other window not shown"
+xdotool mousemove 320 240
+wait_for 5 kill -0 "$picom_pid" || fail "picom is not running"
+sleep 0.5  # let the compositor paint the new window before the reference shot
+shot "$scratch/before.ppm"
+run_vantelo "$SOLID_GREEN"
+xdotool mousemove 639 479
+wait_for 5 box_shown_at $((640 - BOX_W)) $((480 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' || fail "no box under picom"
+xdotool mousemove 320 240
+wait_for 5 same_as "$scratch/before.ppm" || fail "not restored under picom"
+kill -0 "$picom_pid" 2>/dev/null || fail "picom stopped: $(tail -3 "$scratch/picom.log")"
+stop_vantelo
+stop_x
+end_case
+
 begin "16-bit screen: the dialog, exit code 1 after Return"
 start_x 640x480x16
 run_vantelo ""
