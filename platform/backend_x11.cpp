@@ -175,8 +175,12 @@ static PlatformRect read_work_area() {
 
 // Takes what the server sent since the last look: a resized root, RandR
 // changes, changed root properties. Only marks the cached facts for reading.
+// Only events Xlib has read already are taken, without asking the socket:
+// every pass reads a reply (the pointer query), which brings in what came
+// before it, so a change is seen one pass later at most, and a hidden pass
+// makes no extra system calls.
 static void take_events() {
-  while (XPending(display)) {
+  while (XEventsQueued(display, QueuedAlready) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == ConfigureNotify && event.xconfigure.window == root) {
