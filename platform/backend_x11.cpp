@@ -54,6 +54,19 @@ static uint64_t last_unlock_ns = 0;
 static volatile int x_error_seen = 0;
 static PlatformSurface the_surface;
 
+// A screen whose channels are finer than 8 bits holds more than the caller
+// sees. The pixels of a rectangle as read while nothing of ours was drawn
+// there are kept whole, so that when the caller writes back what it was
+// given (the saved desktop, when the box goes) every bit comes back.
+struct DeepMemory {
+  PlatformRect rect;
+  size_t count;
+  unsigned long* pixels;  // as the server holds them
+  uint8_t* bgr;           // as handed over: blue, green, red
+  int ours_on_screen;     // the last unlock left pixels that differ from these
+};
+static DeepMemory deep = {};
+
 static int note_x_error(Display*, XErrorEvent*) {
   x_error_seen = 1;
   return 0;
@@ -314,6 +327,39 @@ static void drop_image(PlatformSurface* surface) {
   surface->locked = 0;
 }
 
+static bool same_rect(PlatformRect a, PlatformRect b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Takes the rectangle's pixels as the desktop's, unless what is there now is
+// our own drawing over the desktop already remembered.
+static void remember_desktop(XImage* image, PlatformRect rect, const uint8_t* handed) {
+  if (deep.pixels && deep.ours_on_screen && same_rect(deep.rect, rect)) return;
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  const size_t count = size_t(width) * size_t(height);
+  if (count != deep.count) {
+    std::free(deep.pixels);
+    std::free(deep.bgr);
+    deep.pixels = static_cast<unsigned long*>(std::malloc(count * sizeof(unsigned long)));
+    deep.bgr = static_cast<uint8_t*>(std::malloc(count * 3));
+    deep.count = count;
+    if (!deep.pixels || !deep.bgr) {
+      std::free(deep.pixels);
+      std::free(deep.bgr);
+      deep = DeepMemory{};
+      return;
+    }
+  }
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      const size_t i = size_t(y) * size_t(width) + size_t(x);
+      deep.pixels[i] = XGetPixel(image, x, y);
+      std::memcpy(deep.bgr + i * 3, handed + i * 4, 3);
+    }
+  deep.rect = rect;
+  deep.ours_on_screen = 0;
+}
+
 int x11_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out) {
   if (!display || surface != &the_surface || !surface->open || surface->locked) return 0;
   if (rect.left < 0 || rect.top < 0 || rect.left >= rect.right || rect.top >= rect.bottom ||
@@ -374,6 +420,7 @@ int x11_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* 
         p[3] = 0;
       }
     std::memcpy(surface->as_read, surface->handed, bytes);
+    remember_desktop(image, rect, surface->handed);
     out->address = surface->handed;
     out->pitch = int(width) * 4;
     out->bits_per_pixel = 32;
@@ -390,18 +437,29 @@ void x11_surface_unlock(PlatformSurface* surface, uint8_t* address) {
     XImage* image = surface->image;
     if (surface->converted) {
       // Only pixels the caller changed are rebuilt; the rest keep every bit
-      // they had, including those finer than 8 bits a channel.
+      // they had, including those finer than 8 bits a channel. A pixel set
+      // back to the remembered desktop's value gets the desktop's pixel whole.
       const unsigned long colour_bits = image->red_mask | image->green_mask | image->blue_mask;
+      const bool remembered = deep.pixels && same_rect(deep.rect, surface->rect);
+      int ours = 0;
       for (unsigned y = 0; y < height; y++)
         for (unsigned x = 0; x < width; x++) {
-          const size_t at = (size_t(y) * width + x) * 4;
+          const size_t i = size_t(y) * width + x;
+          const size_t at = i * 4;
           const uint8_t* p = surface->handed + at;
+          const bool desktop = remembered && std::memcmp(p, deep.bgr + i * 3, 3) == 0;
+          if (!desktop) ours = 1;
           if (std::memcmp(p, surface->as_read + at, 3) == 0) continue;
+          if (desktop) {
+            XPutPixel(image, int(x), int(y), deep.pixels[i]);
+            continue;
+          }
           const unsigned long old = XGetPixel(image, int(x), int(y));
           const unsigned long pixel = (old & ~colour_bits) | channel_put(p[2], image->red_mask) |
                                       channel_put(p[1], image->green_mask) | channel_put(p[0], image->blue_mask);
           XPutPixel(image, int(x), int(y), pixel);
         }
+      if (remembered) deep.ours_on_screen = ours;
     }
     x_error_seen = 0;
     XPutImage(display, root, over_windows_gc, image, 0, 0, surface->rect.left, surface->rect.top, width, height);

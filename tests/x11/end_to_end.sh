@@ -239,14 +239,7 @@ stop_x
 end_case
 
 # Xvfb keeps depth-24 pixels in 32 bits; a 30-bit screen orders its channels
-# in 10-bit fields, which the backend converts. The loop keeps 8 bits a
-# channel, so the restored screen is checked to within one 8-bit step.
-near_as() {
-  shot "$scratch/now.ppm" || return 1
-  local n
-  n="$(compare -metric AE -fuzz 0.5% "$scratch/now.ppm" "$1" null: 2>&1)"
-  [[ "$n" == 0 ]]
-}
+# in 10-bit fields, which the backend converts to the loop's 8 bits and back.
 begin "30-bit screen: shown in the corner and restored"
 start_x 640x480x30
 xdotool mousemove 320 240
@@ -255,7 +248,7 @@ run_vantelo "$SOLID_GREEN"
 xdotool mousemove 639 479
 wait_for 5 box_shown_at $((640 - BOX_W)) $((480 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' || fail "no box"
 xdotool mousemove 320 240
-wait_for 5 near_as "$scratch/before.ppm" || fail "not restored"
+wait_for 5 same_as "$scratch/before.ppm" || fail "not restored"
 stop_vantelo
 stop_x
 end_case
