@@ -278,23 +278,39 @@ stop_vantelo
 stop_x
 end_case
 
-begin "16-bit screen: the dialog, exit code 1 after Return"
+# The dialog closes by Return, Escape or its OK button; each time the program
+# then ends with exit code 1.
+begin "16-bit screen: unseen until the corner, then the dialog; exit code 1 after Return, Escape, OK"
 start_x 640x480x16
-run_vantelo ""
-xdotool mousemove 639 479
-if timeout 10 xdotool search --sync --onlyvisible --name '^Error$' >/dev/null; then
-  xdotool key Return
-  code=""
-  for _ in $(seq 50); do
-    kill -0 "$vantelo_pid" 2>/dev/null || { wait "$vantelo_pid"; code=$?; break; }
-    sleep 0.1
-  done
-  [[ "$code" == 1 ]] || fail "exit code '$code' after Return, not 1"
-  grep -q "Vantelo currently only works in 24/32-bit modes." "$work/stderr.txt" || fail "message not on stderr"
-else
-  fail "no Error dialog"
-fi
-stop_vantelo
+for how in Return Escape OK; do
+  xdotool mousemove 320 240
+  run_vantelo ""
+  sleep 0.5
+  if xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; then
+    fail "$how: dialog shown before the pointer reached the corner"
+  fi
+  xdotool mousemove 639 479
+  if wid="$(timeout 10 xdotool search --sync --onlyvisible --name '^Error$' | head -n 1)" && [[ -n "$wid" ]]; then
+    case "$how" in
+      OK)
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        # The button: centred, 16 pixels above the bottom edge.
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 16 - 4)) click 1
+        ;;
+      *) xdotool key "$how" ;;
+    esac
+    code=""
+    for _ in $(seq 50); do
+      kill -0 "$vantelo_pid" 2>/dev/null || { wait "$vantelo_pid"; code=$?; break; }
+      sleep 0.1
+    done
+    [[ "$code" == 1 ]] || fail "$how: exit code '$code' after closing the dialog, not 1"
+    grep -q "Vantelo currently only works in 24/32-bit modes." "$work/stderr.txt" || fail "$how: message not on stderr"
+  else
+    fail "$how: no Error dialog"
+  fi
+  stop_vantelo
+done
 stop_x
 end_case
 
