@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # What vantelo costs on an X server (Xvfb, 1280x800, 24 bits):
-#   x11_cost.sh VANTELO FONT.DAT BOX_LATENCY [SECONDS]
+#   x11_cost.sh VANTELO FONT.DAT BOX_LATENCY IDLE_FLOOR [SECONDS]
 # CPU time of the process from /proc over SECONDS (default 30) while the box
 # is hidden, then while it is shown with the pointer still; resident memory
 # (VmRSS, VmHWM); the time from the pointer entering the corner to the box on
-# screen (bench/x11/box_latency). Stops everything it started.
+# screen (bench/x11/box_latency); and, to read the hidden figure against, what
+# a process that only sleeps 100 ms at a time costs, with and without a
+# pointer query each time (bench/x11/idle_floor). Stops everything it started.
 set -euo pipefail
 vantelo="$(realpath "$1")"
 font="$(realpath "$2")"
 latency="$(realpath "$3")"
-seconds="${4:-30}"
+floor="$(realpath "$4")"
+seconds="${5:-30}"
 scratch="$(mktemp -d)"
 pids=()
 cleanup() {
@@ -53,3 +56,6 @@ echo "shown, still:    $(measure)"
 echo "memory:          $(grep -E 'VmRSS' "/proc/$vpid/status" | tr -s ' \t' ' '), peak $(grep -E 'VmHWM' "/proc/$vpid/status" | awk '{print $2, $3}')"
 font_height="$(python3 "$(dirname "$0")/../scripts/font-height" "$font")"
 echo "latency:         $("$latency" 150 $((font_height + 6)) 40)"
+stop_vantelo_first() { kill "$vpid" 2>/dev/null || true; wait "$vpid" 2>/dev/null || true; }
+stop_vantelo_first
+echo "idle floor:      $("$floor" 10)"
