@@ -1,8 +1,6 @@
-// Native backend for Linux. The screen is not reached yet: opening the
-// display says so on standard error once, and every surface creation fails,
-// which the popup loop meets by sleeping and trying again; the pointer rests
-// at (0, 0) and no key is down. The clocks, sleep, message box (standard
-// error) and exit work. Both clocks come from CLOCK_BOOTTIME, which counts
+// Native backend for Linux: the clocks, sleep and exit here; the display,
+// pointer, keys, work area and message box on an X server (backend_x11.cpp).
+// Both clocks come from CLOCK_BOOTTIME, which counts
 // from boot and keeps counting through suspend, so the tick count and the
 // counter share one zero, as the callers assume.
 #include <ctime>
@@ -10,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/backend_x11.h"
 #include "platform/platform.h"
 
 static uint64_t boot_nanoseconds() {
@@ -53,36 +52,6 @@ static double linux_wall_seconds() {
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Until the display backend brings a real dialog, the message goes to
-// standard error.
-static void linux_message_box(const char* title, const char* text) {
-  std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
-  std::fflush(stderr);
-}
-
-static int linux_display_open() {
-  std::fprintf(stderr,
-               "vantelo: no display: this build cannot draw on the screen yet, so the popup "
-               "never shows (settings are still read and written)\n");
-  std::fflush(stderr);
-  return 0;
-}
-
-static PlatformSurface* linux_surface_create() { return nullptr; }
-static int linux_surface_describe(PlatformSurface*, PlatformSurfaceDesc*) { return 0; }
-static int linux_surface_lock(PlatformSurface*, PlatformRect, PlatformLock*) { return 0; }
-static void linux_surface_unlock(PlatformSurface*, uint8_t*) {}
-static void linux_surface_release(PlatformSurface*) {}
-
-static void linux_work_area(PlatformRect* out) { *out = PlatformRect{0, 0, 0, 0}; }
-
-static void linux_pointer_position(int* x, int* y) {
-  *x = 0;
-  *y = 0;
-}
-
-static int linux_key_down(PlatformKey) { return 0; }
-
 static void linux_exit_process(int code) {
   std::fflush(nullptr);
   std::exit(code);
@@ -90,9 +59,9 @@ static void linux_exit_process(int code) {
 
 static const PlatformServices linux_services = {
     linux_tick_count,      linux_counter_frequency, linux_counter,        linux_sleep,
-    linux_wall_seconds,    linux_message_box,       linux_display_open,   linux_surface_create,
-    linux_surface_describe, linux_surface_lock,     linux_surface_unlock, linux_surface_release,
-    linux_work_area,       linux_pointer_position,  linux_key_down,       linux_exit_process,
+    linux_wall_seconds,    x11_message_box,         x11_display_open,     x11_surface_create,
+    x11_surface_describe,  x11_surface_lock,        x11_surface_unlock,   x11_surface_release,
+    x11_work_area,         x11_pointer_position,    x11_key_down,         linux_exit_process,
 };
 
 const PlatformServices* platform_native_services() { return &linux_services; }

@@ -332,13 +332,17 @@ void popup_startup(PopupLoop* loop) {
   loop->shown = false;
   loop->was_shown = false;
   loop->saved_background = nullptr;
-  platform_display_open();
+  const int have_display = platform_display_open();
   loop->boot_epoch = clock_epoch_now();
   loop->settings = start_settings;
   loop->next_prefs_refresh = 0.0;
   loop->suppressed_until = 0.0;
   loop->display_mode = -1;
   loop->exit_code = -1;
+  if (!have_display) {
+    loop->exit_code = POPUP_EXIT_NO_DISPLAY;
+    platform_exit(POPUP_EXIT_NO_DISPLAY);
+  }
 }
 
 void popup_shutdown(PopupLoop* loop) {
@@ -359,7 +363,10 @@ const char* popup_usage() {
          "  prefs.txt       settings; read every 10 seconds and rewritten with any\n"
          "                  missing setting added (never created)\n"
          "  font.dat        the bitmap font (read once at start-up)\n"
-         "  PFX-PHT32.txt   written while S is held over the PHT reading\n";
+         "  PFX-PHT32.txt   written while S is held over the PHT reading\n"
+         "\n"
+         "Exit codes: 1 when the screen has fewer than 24 bits per pixel (after a\n"
+         "message), 2 when there is no display to draw on.\n";
 }
 
 int popup_main(int argc, char** argv) {
@@ -372,7 +379,7 @@ int popup_main(int argc, char** argv) {
   }
   PopupLoop loop;
   popup_startup(&loop);
-  for (;;) {
+  while (loop.exit_code < 0) {
     if (popup_pass(&loop) == POPUP_PASS_STOPPED) break;
   }
   popup_shutdown(&loop);

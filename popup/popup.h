@@ -39,6 +39,9 @@ constexpr uint32_t POLL_SLEEP_MS = 100;
 // the pointer is over the box's rightmost columns of the same count.
 constexpr int CLOSE_BOX_SIZE = 9;
 
+// Exit code when there is no display to draw on (1 is the depth error's).
+constexpr int POPUP_EXIT_NO_DISPLAY = 2;
+
 constexpr char FONT_FILE_NAME[] = "font.dat";
 constexpr char POPUP_TITLE[] = "Vantelo";
 constexpr char DEPTH_ERROR_CAPTION[] = "Error";
@@ -98,7 +101,9 @@ struct PopupLoop {
 
 // Start-up: loads font.dat as "normal", sizes the box from the font, opens the
 // 3-byte canvas, opens the display, computes boot_epoch and sets the start
-// settings. The canvas stays open for the whole run.
+// settings. The canvas stays open for the whole run. Without a display (the
+// platform has said why) it asks to end the process with
+// POPUP_EXIT_NO_DISPLAY and sets exit_code to it.
 void popup_startup(PopupLoop* loop);
 
 // One pass of the main loop.

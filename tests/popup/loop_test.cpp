@@ -608,3 +608,22 @@ TEST(PopupProgram, RunsOnTheSimulatedScreenUntilTheDisplayStopsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a display the program ends at start-up with its own exit code (the
+// platform has said why on standard error) and never runs a pass.
+TEST_F(PopupScreen, WithoutADisplayTheProgramEndsAtStartUpWithItsOwnCode) {
+  static PlatformServices no_display;
+  no_display = *platform_services();
+  no_display.display_open = [] { return 0; };
+  platform_install(&no_display);
+  char name[] = "vantelo";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(popup_main(1, argv), POPUP_EXIT_NO_DISPLAY);
+  EXPECT_EQ(platform_sim_calls()->exit_calls, 1);
+  EXPECT_EQ(platform_sim_calls()->exit_code, POPUP_EXIT_NO_DISPLAY);
+  EXPECT_EQ(platform_sim_calls()->surface_create, 0);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// The display services of the Linux backend, on an X server through Xlib
+// (backend_x11.cpp). backend_linux.cpp puts them into its services record;
+// nothing else includes this header.
+//
+// The surface is the root window of the default screen. A lock reads the
+// rectangle from the server and hands over the pixels as blue, green, red in
+// memory (converted when the server's visual orders them otherwise); the
+// unlock writes them back over every window. The connection is opened once;
+// without one, every surface creation fails and the message box writes to
+// standard error only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Exit code of a process whose display connection broke while it ran.
+constexpr int X11_EXIT_DISPLAY_LOST = 3;
+
+int x11_display_open();
+PlatformSurface* x11_surface_create();
+int x11_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out);
+int x11_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out);
+void x11_surface_unlock(PlatformSurface* surface, uint8_t* address);
+void x11_surface_release(PlatformSurface* surface);
+void x11_work_area(PlatformRect* out);
+void x11_pointer_position(int* x, int* y);
+int x11_key_down(PlatformKey key);
+void x11_message_box(const char* title, const char* text);
