@@ -45,7 +45,16 @@ static int windows_counter(PlatformCount* out) {
   return 1;
 }
 
-static void windows_sleep(uint32_t ms) { Sleep(DWORD(ms)); }
+// The wait with no objects and no wake mask returns at once; it lets the
+// system flush what was drawn into the screen's memory before the sleep.
+// Windows shows primary-surface writes at once anyway, but Wine passes them
+// to the X server only from its message waits, so without this the pixels
+// written back on the pass where the popup goes would stay unshown while
+// the loop polls with Sleep alone.
+static void windows_sleep(uint32_t ms) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0);
+  Sleep(DWORD(ms));
+}
 
 static double windows_wall_seconds() { return double(std::time(nullptr)); }
 
