@@ -45,16 +45,7 @@ static int windows_counter(PlatformCount* out) {
   return 1;
 }
 
-// The wait with no objects and no wake mask returns at once; it lets the
-// system flush what was drawn into the screen's memory before the sleep.
-// Windows shows primary-surface writes at once anyway, but Wine passes them
-// to the X server only from its message waits, so without this the pixels
-// written back on the pass where the popup goes would stay unshown while
-// the loop polls with Sleep alone.
-static void windows_sleep(uint32_t ms) {
-  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0);
-  Sleep(DWORD(ms));
-}
+static void windows_sleep(uint32_t ms) { Sleep(DWORD(ms)); }
 
 static double windows_wall_seconds() { return double(std::time(nullptr)); }
 
@@ -124,6 +115,13 @@ static int windows_surface_lock(PlatformSurface* surface, PlatformRect rect, Pla
 
 static void windows_surface_unlock(PlatformSurface* surface, uint8_t* address) {
   ddraw_surface(surface)->Unlock(address);
+  // A wait with no objects, no wake mask and no time-out returns at once.
+  // Windows shows primary-surface writes at once anyway; Wine hands them to
+  // the X server only when the program waits for messages, which this loop
+  // never does otherwise, so without it the box would not show (or would
+  // freeze) while the pointer rests, and the pixels put back when it goes
+  // would stay unshown.
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0);
 }
 
 static void windows_surface_release(PlatformSurface* surface) { ddraw_surface(surface)->Release(); }
