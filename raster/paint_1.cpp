@@ -17,16 +17,26 @@ namespace {
 
 // Walks the glyph's rows with the placement flavours of the painter and
 // hands PaintRow each row's part that may be painted: PaintRow(d, g, count)
-// paints count glyph bytes g onto count canvas bytes d.
+// paints count glyph bytes g onto count canvas bytes d. A glyph whose rows
+// are all whole (any glyph inside the clip rectangle) goes as one block, so
+// that its loops carry nothing per row but the two row steps and see the
+// glyph width as the pixel count of every row.
 template <int WRAP, int GUARD, typename PaintRow>
 void paint_rows(int x, int y, const uint8_t* glyph, PaintRow paint_row) {
   int w = glyph[0];
   int h = glyph[1];
   const uint8_t* g = glyph + 2;
-  PlacementWalk walk = placement_start(x, y, w, canvas.draw_pitch, 1, WRAP, GUARD);
+  int pitch = canvas.draw_pitch;
+  uint8_t* plane = canvas.draw_plane;
+  PlacementWalk walk = placement_start(x, y, w, pitch, 1, WRAP, GUARD);
+  if (placement_rows_whole(walk, h)) {
+    uint8_t* d = plane + walk.next;
+    for (int j = 0; j < h; j++, g += w, d += pitch) paint_row(d, g, w);
+    return;
+  }
   for (int j = 0; j < h; j++, g += w) {
     PlacedRow part = placement_row(&walk);
-    paint_row(canvas.draw_plane + part.offset, g + part.first, part.count);
+    paint_row(plane + part.offset, g + part.first, part.count);
   }
 }
 
@@ -84,12 +94,17 @@ void paint_glyph_lighten_1(int x, int y, const uint8_t* glyph, int colour) {
 // 1 - (1 - d * (1 - g)) * (1 - c * g)
 void paint_glyph_solid_1(int x, int y, const uint8_t* glyph, int colour) {
   const uint8_t* tinted = multiply_table + mix_index(colour & 0xFF) * MIX_TABLE_ROW;
+  // The table bases in locals: under position-independent code the
+  // compiler would otherwise fetch their addresses again for every pixel.
+  const uint8_t* multiply = multiply_table;
+  const uint8_t* screen = screen_table;
+  const uint8_t* complement = complement_table;
   paint_rows<PLACE_WRAP_AT_ZERO, PLACE_GUARD_AFTER_ADVANCE>(x, y, glyph, [=](uint8_t* d, const uint8_t* g, int count) {
     for (int i = 0; i < count; i++) {
       int gi = g[i];
       if (gi == 0 || gi == GLYPH_CLEAR_INDEX) continue;
-      int kept = multiply_table[mix_entry(complement_table[gi], d[i])];
-      d[i] = screen_table[mix_entry(tinted[gi], kept)];
+      int kept = multiply[mix_entry(complement[gi], d[i])];
+      d[i] = screen[mix_entry(tinted[gi], kept)];
     }
   });
 }

@@ -47,5 +47,18 @@ void paint_bind_blends(const GlyphBlends* blends);
 // The mixing-table entry [a + 255 * b] of palette indices a and b (0-255;
 // 255 stands in as 15, see above). Table values, which a cache made for
 // another palette could set to 255, go through here too.
-inline int mix_index(int i) { return i == 255 ? 15 : i; }
-inline int mix_entry(int a, int b) { return mix_index(a) + MIX_TABLE_ROW * mix_index(b); }
+constexpr int mix_index(int i) { return i == 255 ? 15 : i; }
+
+// The start of the row of each palette index, mix_index(b) * MIX_TABLE_ROW:
+// one look-up where the inner loops would test for 255 and multiply.
+struct MixRowStarts {
+  uint16_t start[256];
+};
+constexpr MixRowStarts make_mix_row_starts() {
+  MixRowStarts rows = {};
+  for (int b = 0; b < 256; b++) rows.start[b] = static_cast<uint16_t>(mix_index(b) * MIX_TABLE_ROW);
+  return rows;
+}
+inline constexpr MixRowStarts mix_row_starts = make_mix_row_starts();
+
+inline int mix_entry(int a, int b) { return mix_index(a) + mix_row_starts.start[b & 0xFF]; }

@@ -108,24 +108,37 @@ struct SolidRow {
   }
 };
 
+// Blends count glyph pixels s onto canvas pixels d, skipping transparent
+// ones.
+template <int STRIDE, typename Blend>
+void paint_row_rgb(uint8_t* d, const uint8_t* s, int count, const ChannelRows* rows) {
+  for (int i = 0; i < count; i++, d += STRIDE, s += 3) {
+    if (!glyph_pixel_clear(s)) Blend::pixel(d, s, rows);
+  }
+}
+
 // Paints a glyph with one of the blends above: the placement walk of
 // raster/pixels.h (wrapping at the clip rectangle or at 0, guarding every
-// row), then each row's part that may be painted, skipping transparent
-// pixels.
+// row), then each row's part that may be painted. A glyph whose rows are all
+// whole (any glyph inside the clip rectangle) goes as one block, with the
+// glyph width as every row's count and no per-row tests.
 template <int STRIDE, int WRAP, typename Blend>
 void paint_glyph_rgb(int x, int y, const uint8_t* glyph, int colour) {
   const ChannelRows* rows = Blend::rows(colour);
   int w = glyph[0];
   int h = glyph[1];
   const uint8_t* g = glyph + 2;
-  PlacementWalk walk = placement_start(x, y, w, canvas.draw_pitch, STRIDE, WRAP, PLACE_GUARD_EVERY_ROW);
+  int pitch = canvas.draw_pitch;
+  uint8_t* plane = canvas.draw_plane;
+  PlacementWalk walk = placement_start(x, y, w, pitch, STRIDE, WRAP, PLACE_GUARD_EVERY_ROW);
+  if (placement_rows_whole(walk, h)) {
+    uint8_t* d = plane + walk.next;
+    for (int j = 0; j < h; j++, g += 3 * w, d += pitch) paint_row_rgb<STRIDE, Blend>(d, g, w, rows);
+    return;
+  }
   for (int j = 0; j < h; j++, g += 3 * w) {
     PlacedRow part = placement_row(&walk);
-    uint8_t* d = canvas.draw_plane + part.offset;
-    const uint8_t* s = g + 3 * part.first;
-    for (int i = 0; i < part.count; i++, d += STRIDE, s += 3) {
-      if (!glyph_pixel_clear(s)) Blend::pixel(d, s, rows);
-    }
+    paint_row_rgb<STRIDE, Blend>(plane + part.offset, g + 3 * part.first, part.count, rows);
   }
 }
 

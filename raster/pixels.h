@@ -17,7 +17,9 @@
 // raster/paint.h do not clip; they place a bitmap with one walk
 // (PlacementWalk, below), which wraps positions once, moves rows back up at
 // the bottom right and keeps every byte it hands out inside the clip
-// rectangle's span of the plane.
+// rectangle's span of the plane. placement_rows_whole tells a caller when
+// all of a bitmap's rows come whole and one pitch apart, so that it can
+// paint them as one block.
 //
 // Plane extent: inside a viewport the plane pointers are moved to the
 // viewport's origin, so a plane's own bytes are not simply [0, height *
@@ -137,6 +139,21 @@ inline PlacedRow placement_row(PlacementWalk* walk) {
   if (walk->next > walk->limit) walk->next -= walk->back;
   if (start >= walk->lo && start + walk->row_bytes <= walk->hi) return {start, 0, walk->w};
   return placement_part(start, walk->lo, walk->hi, walk->stride, walk->w);
+}
+
+// Whether the next `rows` rows of the walk are all handed out whole (first
+// 0, count w) and one pitch apart, starting at walk.next: no row is moved up
+// by the guard and none reaches outside the window. A caller may then take
+// them as one block (row j at walk.next + j * pitch) and keep the per-row
+// tests of placement_row out of its loops; the walk itself is not advanced.
+// Glyphs lying inside the clip rectangle always pass.
+inline bool placement_rows_whole(const PlacementWalk& walk, int rows) {
+  ptrdiff_t first = walk.next;
+  // Tested first so that the sums below stay within the plane's offsets.
+  if (first < walk.lo || first > walk.hi || walk.pitch <= 0) return false;
+  if (rows <= 1) return rows <= 0 || first + walk.row_bytes <= walk.hi;
+  ptrdiff_t last = first + static_cast<ptrdiff_t>(rows - 1) * walk.pitch;
+  return last <= walk.limit && last + walk.row_bytes <= walk.hi;
 }
 
 // The eight operations of one depth, in the order of raster/canvas.h.

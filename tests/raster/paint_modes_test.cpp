@@ -218,7 +218,7 @@ TEST_F(PaintModes, PaintersKeptByAnUnknownModeFollowTheDepth) {
   EXPECT_EQ(kept, darken);
   EXPECT_NE(darken, std::vector<uint8_t>(darken.size(), 100));
   set_paint_mode(7);
-  canvas_resize(6, 5, 4);
+  canvas_resize(150, 20, 4);
   expect_mode_at_depth(PAINT_DARKEN, "resized to 4 bytes after mode 7");
   set_paint_mode(PAINT_LIGHTEN);
 }
