@@ -2,7 +2,9 @@
 //
 // Callers use the plain functions below. Each forwards through one record of
 // function pointers, PlatformServices, filled by a backend:
-//   - the native backend (Linux: backend_linux.cpp), installed by default;
+//   - the native backend, installed by default: on Linux backend_linux.cpp
+//     (clocks) with backend_x11.cpp (display, pointer, keys, message box),
+//     on Windows backend_windows.cpp (DirectDraw and the Win32 services);
 //   - the simulated backend (backend_sim.cpp), whose clocks and failures a
 //     test sets, installed with platform_sim_install().
 // Every service is a field of that record, with a native and a simulated

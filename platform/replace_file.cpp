@@ -5,6 +5,7 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -97,9 +98,17 @@ int replace_file_allowed(const char* target) {
 
 FILE* replace_file_create_temp(const char* temp_path) {
 #ifdef _WIN32
-  // "x": fails when the file exists. Windows has no group or other bits;
-  // the target's read-only bit is copied before the move.
-  return fopen(temp_path, "wtx");
+  // _O_EXCL: fails when the file exists (the "x" of fopen is not known to
+  // every msvcrt.dll). Windows has no group or other bits; the target's
+  // read-only bit is copied before the move.
+  int fd = _open(temp_path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  FILE* file = _fdopen(fd, "wt");
+  if (!file) {
+    _close(fd);
+    remove(temp_path);
+  }
+  return file;
 #else
   // O_EXCL also refuses a symbolic link at the path, dangling or not.
   int fd = open(temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
@@ -165,11 +174,12 @@ int replace_file_with_text(const char* path, const char* text) {
   memcpy(temp_path, target, length);
   memcpy(temp_path + length, ".tmp", 5);
 
-  // A leftover from a killed write is stale; "x" then makes sure the text
-  // goes into a fresh file of our own, not through whatever sits there.
+  // A leftover from a killed write is stale; creating the file anew (it
+  // must not exist) makes sure the text goes into a fresh file of our own,
+  // owner-only while it is written, not through whatever sits there.
   remove(temp_path);
   int done = 0;
-  if (FILE* temp = fopen(temp_path, "wtx")) {
+  if (FILE* temp = replace_file_create_temp(temp_path)) {
     bool ok = fputs(text, temp) >= 0;
     ok = replace_file_sync(temp) && ok;
     ok = (fclose(temp) == 0) && ok;

@@ -2,15 +2,23 @@
 // ordinary open waits for a writer for ever), endless devices and a folder.
 // A reader is run in a child process under an alarm, so that one that hangs
 // fails its test instead of stopping the whole suite.
+//
+// On Windows only the folder is made: a Windows file system has no FIFOs,
+// and its devices (NUL, CON) cannot be placed at a path by a link, so those
+// kinds are not tried there (the POSIX build covers them).
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace special_files {
@@ -21,6 +29,7 @@ struct Special {
   bool (*make)(const char* path);
 };
 
+#ifndef _WIN32
 inline bool make_fifo(const char* path) {
   std::remove(path);
   return mkfifo(path, 0600) == 0;
@@ -33,14 +42,20 @@ inline bool make_urandom(const char* path) {
   std::remove(path);
   return symlink("/dev/urandom", path) == 0;
 }
+#endif
 inline bool make_folder(const char* path) {
   std::remove(path);
-  return mkdir(path, 0700) == 0;
+  std::error_code error;
+  return std::filesystem::create_directory(path, error);
 }
 
 inline const std::vector<Special>& all() {
+#ifdef _WIN32
+  static const std::vector<Special> kinds = {{"folder", make_folder}};
+#else
   static const std::vector<Special> kinds = {
       {"fifo", make_fifo}, {"dev_zero", make_zero}, {"dev_urandom", make_urandom}, {"folder", make_folder}};
+#endif
   return kinds;
 }
 
@@ -49,6 +64,15 @@ constexpr unsigned READER_SECONDS = 10;
 
 }  // namespace special_files
 
+#ifdef _WIN32
+// Only a folder is tried on Windows, and opening one cannot hang: the body
+// runs in the test itself. (A death-test child would start the program anew
+// in a scratch folder of its own, away from the files the test made.)
+#define EXPECT_RETURNS_IN_TIME(body) \
+  do {                               \
+    body;                            \
+  } while (0)
+#else
 // Runs `body` in a child process that must finish, and pass the checks in
 // it, within READER_SECONDS. A failed check exits with status 1.
 #define EXPECT_RETURNS_IN_TIME(body)                                                           \
@@ -59,3 +83,4 @@ constexpr unsigned READER_SECONDS = 10;
         std::exit(::testing::Test::HasFailure() ? 1 : 0);                                      \
       },                                                                                       \
       ::testing::ExitedWithCode(0), "")
+#endif

@@ -114,10 +114,10 @@ TEST(Helpers, RandomRealPutsTheFirstDrawInTheLowBits) {
   for (unsigned seed : {1u, 77u, 2026u}) {
     SCOPED_TRACE(seed);
     srand(seed);
-    long first = rand() & 0x7FFF;
-    long second = rand() & 0x7FFF;
+    int64_t first = rand() & 0x7FFF;
+    int64_t second = rand() & 0x7FFF;
     srand(seed);
-    long bits = static_cast<long>(std::ldexp(random_real(1.0), 30));
+    int64_t bits = static_cast<int64_t>(std::ldexp(random_real(1.0), 30));
     EXPECT_EQ(bits >> 15, second);
     EXPECT_EQ(bits & 0x7FFF, first);
     srand(seed);

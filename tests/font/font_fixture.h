@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -22,7 +25,9 @@ inline void font_engine_fresh_run() {
   mixing_tables_reset();
   if (canvas.bytes_per_pixel) canvas_close(0);
   platform_sim_install();
-  std::remove(MIXING_CACHE_PATH);
+  // A file or an empty folder (std::remove takes no folder on Windows).
+  std::error_code ignored;
+  std::filesystem::remove(MIXING_CACHE_PATH, ignored);
 }
 
 class FontEngine : public ::testing::Test {

@@ -98,11 +98,21 @@ TEST_F(SimulatedClock, ZeroFrequencyReportedAsSuccessFallsBackToTicks) {
   EXPECT_EQ(seconds_clock_source(), 0);
 }
 
-TEST(LinuxTiming, ClocksShareTheBootZeroAndAdvanceWithSleep) {
+// The native backend's clocks: the counter's frequency, both clocks moving
+// with a sleep, and the wall clock.
+TEST(NativeTiming, ClocksShareTheBootZeroAndAdvanceWithSleep) {
   platform_install(nullptr);
   PlatformCount frequency{};
   ASSERT_EQ(platform_counter_frequency(&frequency), 1);
-  EXPECT_EQ(seconds_clock_combine(frequency), 1e9L);
+  const long double counts_per_second = seconds_clock_combine(frequency);
+#ifdef _WIN32
+  EXPECT_GT(counts_per_second, 0.0L);
+  // GetTickCount moves in steps of the system timer (10 to 16 ms).
+  const uint32_t least_ticks = 84u;
+#else
+  EXPECT_EQ(counts_per_second, 1e9L);
+  const uint32_t least_ticks = 99u;
+#endif
 
   PlatformCount before{};
   ASSERT_EQ(platform_counter(&before), 1);
@@ -112,17 +122,21 @@ TEST(LinuxTiming, ClocksShareTheBootZeroAndAdvanceWithSleep) {
   ASSERT_EQ(platform_counter(&after), 1);
   uint32_t ticks_after = platform_tick_count();
 
-  long double slept = (seconds_clock_combine(after) - seconds_clock_combine(before)) / 1e9L;
+  long double slept = (seconds_clock_combine(after) - seconds_clock_combine(before)) / counts_per_second;
   EXPECT_GE(slept, 0.099L);
   EXPECT_LT(slept, 5.0L);
-  EXPECT_GE(uint32_t(ticks_after - ticks_before), 99u);
+  EXPECT_GE(uint32_t(ticks_after - ticks_before), least_ticks);
+#ifndef _WIN32
   // The tick count is the counter in milliseconds, truncated to 32 bits: a
   // tick count read between two counter reads lies between their values.
+  // (Windows promises no such tie between GetTickCount and the
+  // performance counter, and Wine starts the counter elsewhere.)
   PlatformCount later{};
   ASSERT_EQ(platform_counter(&later), 1);
   uint32_t after_ms = uint32_t(uint64_t(seconds_clock_combine(after) / 1e6L));
   uint32_t later_ms = uint32_t(uint64_t(seconds_clock_combine(later) / 1e6L));
   EXPECT_LE(uint32_t(ticks_after - after_ms), uint32_t(later_ms - after_ms));
+#endif
 
   double wall = platform_wall_seconds();
   EXPECT_GT(wall, 1.6e9);  // after 2020

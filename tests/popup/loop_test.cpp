@@ -7,6 +7,7 @@
 
 #include "font/variants.h"
 #include "loop_fixture.h"
+#include "tests/common/text_mode.h"
 #include "raster/colour.h"
 
 namespace {
@@ -468,11 +469,11 @@ TEST_F(PopupScreen, UnrelatedLineGainsTheFourDefaultsAfterTheFirstPass) {
   start();
   pass(10, 10);
   EXPECT_EQ(read_text_file(PREFS_FILE_NAME),
-            "Favourite fruit: apple\n"
+            as_written(            "Favourite fruit: apple\n"
             "Text colour (RRGGBB): 80FFC0\n"
             "Background colour (RRGGBB): 000000\n"
             "Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): L\n"
-            "Corner number (hint- look at NumPad): 3\n");
+            "Corner number (hint- look at NumPad): 3\n"));
   EXPECT_EQ(loop.settings.text_colour, 0x80FFC0u);
   EXPECT_EQ(loop.settings.background_colour, 0u);
   EXPECT_EQ(loop.settings.blend_style, BlendStyle::Plain);

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -155,11 +158,13 @@ TEST_F(Readings, ExportReplacesTheFileInOneStep) {
   ASSERT_EQ(pht_export(0.5 * 365.25 * 86400.0), 1);
   // A reader holding the old file keeps its whole text: the new one is a new
   // file moved into place, never the old one cut and rewritten.
-  ASSERT_EQ(link(PHT_EXPORT_FILE_NAME, "reader.txt"), 0);
+  std::error_code linked;
+  std::filesystem::create_hard_link(PHT_EXPORT_FILE_NAME, "reader.txt", linked);
+  ASSERT_FALSE(linked) << linked.message();
   ASSERT_EQ(pht_export(56 * 365.25 * 86400.0), 1);
   EXPECT_EQ(file_text("reader.txt"), "1970 80-00-00-00 PHT");
   EXPECT_EQ(file_text(PHT_EXPORT_FILE_NAME), "2026 00-00-00-00 PHT");
-  EXPECT_NE(access("PFX-PHT32.txt.tmp", F_OK), 0);
+  EXPECT_FALSE(std::filesystem::exists("PFX-PHT32.txt.tmp"));
   std::remove("reader.txt");
 }
 
@@ -177,7 +182,7 @@ TEST_F(Readings, ExportThatCannotWriteChangesNothing) {
   std::remove(PHT_EXPORT_FILE_NAME);
 
   // A folder in the file's place is left alone too.
-  ASSERT_EQ(mkdir(PHT_EXPORT_FILE_NAME, 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(PHT_EXPORT_FILE_NAME));
   EXPECT_EQ(pht_export(0.0), 0);
   struct stat info;
   ASSERT_EQ(stat(PHT_EXPORT_FILE_NAME, &info), 0);

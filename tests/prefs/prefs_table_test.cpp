@@ -5,6 +5,7 @@
 
 #include "prefs/prefs.h"
 #include "prefs/test_files.h"
+#include "tests/common/text_mode.h"
 
 using prefs_test::Entries;
 using prefs_test::entries_of;
@@ -82,7 +83,7 @@ TEST(PrefsRefresh, AddsMissingDefaultsAndRewritesTheFile) {
     std::string path = folder + "/" + c.name + ".txt";
     write_bytes(path, c.file);
     Refresh result = refresh(path);
-    EXPECT_EQ(result.written, c.written);
+    EXPECT_EQ(result.written, as_written(c.written));
     EXPECT_EQ(result.text_colour, c.text_colour);
     EXPECT_EQ(result.background, "000000");
     EXPECT_EQ(result.blend, "L");
@@ -90,7 +91,7 @@ TEST(PrefsRefresh, AddsMissingDefaultsAndRewritesTheFile) {
     EXPECT_EQ(result.tev, c.tev);
     EXPECT_EQ(result.pht, c.pht);
     // A second refresh finds every default present and writes the same text.
-    EXPECT_EQ(refresh(path).written, c.written);
+    EXPECT_EQ(refresh(path).written, as_written(c.written));
   }
 }
 

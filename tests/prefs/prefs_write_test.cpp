@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +14,8 @@
 
 #include "prefs/prefs.h"
 #include "prefs/test_files.h"
+#include "tests/common/text_mode.h"
+#include "tests/common/windows_skip.h"
 
 using prefs_test::Entries;
 using prefs_test::fresh_folder;
@@ -39,7 +43,7 @@ TEST(PrefsWrite, WritesEveryEntryAsKeyColonSpaceValue) {
   write_bytes(path, "old text that is longer than the new one\n");
   write_table({{"Text colour (RRGGBB)", "FF0000"}, {"", ""}, {"a:b", "c: d"}, {"\xE9", "\xFF"}},
               path);
-  EXPECT_EQ(read_bytes(path), "Text colour (RRGGBB): FF0000\n: \na:b: c: d\n\xE9: \xFF\n");
+  EXPECT_EQ(read_bytes(path), as_written("Text colour (RRGGBB): FF0000\n: \na:b: c: d\n\xE9: \xFF\n"));
   write_table({}, path);
   EXPECT_EQ(read_bytes(path), "");
   EXPECT_FALSE(fs::exists(path + ".tmp"));
@@ -47,21 +51,28 @@ TEST(PrefsWrite, WritesEveryEntryAsKeyColonSpaceValue) {
 
 TEST(PrefsWrite, CreatesAMissingFileAndTakesBareNames) {
   std::string folder = fresh_folder();
+#ifdef _WIN32
+  // No umask and no group or other bits on Windows: the content alone.
+  write_table({{"PHT", ""}}, folder + "/prefs.txt");
+  EXPECT_EQ(read_bytes(folder + "/prefs.txt"), as_written("PHT: \n"));
+#else
   const mode_t old_mask = umask(027);
   write_table({{"PHT", ""}}, folder + "/prefs.txt");
   umask(old_mask);
-  EXPECT_EQ(read_bytes(folder + "/prefs.txt"), "PHT: \n");
+  EXPECT_EQ(read_bytes(folder + "/prefs.txt"), as_written("PHT: \n"));
   EXPECT_EQ(mode_of(folder + "/prefs.txt"), 0640) << "a new file gets 0666 less the umask";
+#endif
 
   // The program names the file without a folder: its folder is ".".
   fs::path was = fs::current_path();
   fs::current_path(folder);
   write_table({{"Tev date", "1"}}, PREFS_FILE_NAME);
   fs::current_path(was);
-  EXPECT_EQ(read_bytes(folder + "/prefs.txt"), "Tev date: 1\n");
+  EXPECT_EQ(read_bytes(folder + "/prefs.txt"), as_written("Tev date: 1\n"));
 }
 
 TEST(PrefsWrite, KeepsThePermissionsOfTheOldFile) {
+  SKIP_ON_WINDOWS("Windows files have a read-only flag, not permission bits");
   std::string path = fresh_folder() + "/prefs.txt";
   for (mode_t mode : {0600, 0640, 0664, 0604}) {
     write_bytes(path, "a: 1\n");
@@ -76,6 +87,8 @@ TEST(PrefsWrite, KeepsThePermissionsOfTheOldFile) {
 // every byte, the mode, and the folder's listing exactly as they were.
 // The checks go by permission bits, so they hold even for root.
 TEST(PrefsWrite, LeavesAnUnwritableFileAlone) {
+  SKIP_ON_WINDOWS("permission bits of files and folders are POSIX; a read-only file is tried by "
+                  "Readings.ExportThatCannotWriteChangesNothing");
   struct Case {
     const char* name;
     mode_t file_mode, folder_mode;
@@ -108,6 +121,7 @@ TEST(PrefsWrite, LeavesAnUnwritableFileAlone) {
 }
 
 TEST(PrefsWrite, WritesThroughASymbolicLinkAndKeepsIt) {
+  SKIP_ON_WINDOWS("symbolic links are not followed on Windows (making one needs an administrator)");
   std::string folder = fresh_folder();
   fs::create_directory(folder + "/dotfiles");
   write_bytes(folder + "/dotfiles/settings.txt", "a: 1\n");
@@ -118,6 +132,7 @@ TEST(PrefsWrite, WritesThroughASymbolicLinkAndKeepsIt) {
 }
 
 TEST(PrefsWrite, StaleTemporaryFileIsReplacedNotFollowed) {
+  SKIP_ON_WINDOWS("the stale file here is a symbolic link, which Windows does not let a user make");
   std::string folder = fresh_folder();
   std::string path = folder + "/prefs.txt";
   write_bytes(folder + "/victim.txt", "untouched");
@@ -136,6 +151,9 @@ TEST(PrefsWrite, StaleTemporaryFileIsReplacedNotFollowed) {
 // mode 0640): never the 0644 that umask 022 gives a plain new file, which
 // would let others read the settings while they are written.
 TEST(PrefsWrite, KillDuringWriteLeavesTheOldOrTheNewFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "kills a forked child that writes in a loop; Windows has no fork";
+#else
   std::string path = fresh_folder() + "/prefs.txt";
   Entries first, second;
   std::string first_text, second_text;
@@ -206,6 +224,7 @@ TEST(PrefsWrite, KillDuringWriteLeavesTheOldOrTheNewFile) {
   EXPECT_GT(changed, 0);
   RecordProperty("interrupted_writes", interrupted);
   RecordProperty("seconds", std::to_string(seconds));
+#endif
 }
 
 }  // namespace

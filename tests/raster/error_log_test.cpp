@@ -1,9 +1,11 @@
 // Date stamps, the error log and the fatal-error path (run in child processes).
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -27,13 +29,23 @@ class ScopedEnv {
     const char* old = std::getenv(name);
     had_ = old != nullptr;
     if (had_) old_ = old;
+#ifdef _WIN32
+    _putenv_s(name, value);
+    _tzset();
+#else
     setenv(name, value, 1);
     tzset();
+#endif
   }
   ~ScopedEnv() {
+#ifdef _WIN32
+    _putenv_s(name_, had_ ? old_.c_str() : "");  // an empty value removes it
+    _tzset();
+#else
     if (had_) setenv(name_, old_.c_str(), 1);
     else unsetenv(name_);
     tzset();
+#endif
   }
 
  private:
@@ -150,7 +162,11 @@ TEST(DateStamp, FormatsInCLocale) {
     t.tm_year = 121;
     t.tm_mon = month - 1;
     t.tm_mday = 15;
+#ifdef _WIN32
+    const double seconds = double(_mkgmtime(&t));
+#else
     const double seconds = double(timegm(&t));
+#endif
     EXPECT_EQ(std::string(format_date(seconds, part)), std::string("2021-") + names[month - 1] + "-15");
   }
 }
@@ -158,6 +174,9 @@ TEST(DateStamp, FormatsInCLocale) {
 // "Now" is local time, an explicit time UTC: with the zone 5:30 ahead of UTC,
 // the stamp of now equals the UTC stamp of now + 5.5 hours.
 TEST(DateStamp, NowIsLocalTime) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows takes the local time zone from the system settings, not from TZ";
+#endif
   ScopedEnv locale("LC_ALL", "C");
   ScopedEnv zone("TZ", "XYZ-5:30");
   char now[DATE_STAMP_SIZE], now_too[DATE_STAMP_SIZE], shifted[DATE_STAMP_SIZE];
@@ -203,6 +222,15 @@ TEST(ErrorLog, AppendsStampedLinesOldestFirst) {
   }
   std::remove(LOG);
 }
+
+#ifdef _WIN32
+
+TEST(FatalError, LogsFreesShowsBoxAndExitsWithFailure) {
+  GTEST_SKIP() << "fatal_error ends the process; its tests run it in a forked child, and Windows "
+                  "has no fork (the POSIX build runs them)";
+}
+
+#else
 
 // What the message box of a child saw, sent back through a pipe.
 int report_fd = -1;
@@ -288,5 +316,7 @@ TEST(FatalError, GoesOnWhenTheLogCannotBeOpened) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.report, "Oh sod it\nno log\nboxes 1, planes freed 1, log lines 0\n");
 }
+
+#endif
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "raster/colour.h"
 #include "raster/export.h"
 #include "tests/raster/canvas_fixture.h"
+#include "tests/common/text_mode.h"
+#include "tests/common/windows_skip.h"
 
 namespace {
 
@@ -133,6 +135,7 @@ class ExportTest : public CanvasFixture {
 };
 
 TEST_F(ExportTest, FilesMatchHeaderAndDecoder) {
+  SKIP_ON_WINDOWS("decodes the files with ImageMagick, a program of the host");
   const ShotCase cases[] = {
       {"depth3_whole", 3, 0, 0, 150, 20, 9094, HEADER_24BIT_150X20},
       {"depth1_whole", 1, 0, 0, 150, 20, 4118, HEADER_8BIT_150X20},
@@ -204,6 +207,7 @@ struct ProgressCase {
 };
 
 TEST_F(ExportTest, ProgressBarOnBottomRow) {
+  SKIP_ON_WINDOWS("decodes the files with ImageMagick, a program of the host");
   const ProgressCase cases[] = {
       {"48_rows_no_bar", 3, 30, 48, 0, 0, 30, 48, -1},
       {"49_rows_full_bar", 3, 30, 49, 0, 0, 30, 49, 30},
@@ -306,6 +310,7 @@ TEST_F(ExportTest, FarCoordinatesReadAsOutside) {
 }
 
 TEST_F(ExportTest, TakeScreenshotNamesByTickCount) {
+  SKIP_ON_WINDOWS("decodes the files with ImageMagick, a program of the host");
   struct NameCase {
     uint32_t ticks;
     const char* name;
@@ -356,8 +361,9 @@ TEST_F(ExportTest, JascPaletteText) {
   open(150, 20, 1);
   write_palette("fresh.pal");
   const std::vector<uint8_t> fresh = read_file("fresh.pal");
-  const std::string text(fresh.begin(), fresh.end());
-  EXPECT_EQ(text, default_palette_text());
+  const std::string written(fresh.begin(), fresh.end());
+  EXPECT_EQ(written, as_written(default_palette_text()));
+  const std::string text = as_read(written);
   // Three header lines, then one line per entry.
   std::vector<std::string> lines;
   for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
@@ -369,7 +375,7 @@ TEST_F(ExportTest, JascPaletteText) {
   set_palette_entry(3, 1, 22, 255);
   write_palette("changed.pal");
   const std::vector<uint8_t> changed = read_file("changed.pal");
-  const std::string changed_text(changed.begin(), changed.end());
+  const std::string changed_text = as_read(std::string(changed.begin(), changed.end()));
   std::string want = default_palette_text();
   want.replace(want.find("0 128 128\n"), 10, "1 22 255\n");  // entry 3
   EXPECT_EQ(changed_text, want);
