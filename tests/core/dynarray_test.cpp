@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/special_files.h"
+#include "tests/common/nonregular_files.h"
 
 namespace {
 
@@ -369,7 +369,7 @@ TEST(DynArrayFile, MissingOrCutInputGivesAnEmptyArray) {
 }
 
 TEST(DynArrayFile, SpecialFilesLoadLikeMissingOnes) {
-  for (const special_files::Special& special : special_files::all()) {
+  for (const nonregular_files::NonRegular& special : nonregular_files::all()) {
     SCOPED_TRACE(special.kind);
     ASSERT_TRUE(special.make("special.cgf"));
     EXPECT_RETURNS_IN_TIME({

@@ -8,7 +8,7 @@
 #include <limits>
 #include <set>
 
-#include "tests/common/special_files.h"
+#include "tests/common/nonregular_files.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(Helpers, ReadWholeFile) {
 // A FIFO would block the open, a device never ends: both read as missing,
 // at once.
 TEST(Helpers, ReadWholeFileTakesOnlyRegularFiles) {
-  for (const special_files::Special& special : special_files::all()) {
+  for (const nonregular_files::NonRegular& special : nonregular_files::all()) {
     SCOPED_TRACE(special.kind);
     ASSERT_TRUE(special.make("special.bin"));
     EXPECT_RETURNS_IN_TIME({

@@ -9,7 +9,7 @@
 #include "core/helpers.h"
 #include "raster/colour.h"
 #include "raster/paint.h"
-#include "tests/common/special_files.h"
+#include "tests/common/nonregular_files.h"
 
 namespace {
 
@@ -313,7 +313,7 @@ TEST_F(FontStore, MissingOrEmptyFileGivesACurrentBlankFont) {
 // A FIFO named font.dat would block the open for ever, a device never ends:
 // both load like a missing file, a blank font.
 TEST_F(FontStore, SpecialFileLoadsAsABlankFont) {
-  for (const special_files::Special& special : special_files::all()) {
+  for (const nonregular_files::NonRegular& special : nonregular_files::all()) {
     SCOPED_TRACE(special.kind);
     ASSERT_TRUE(special.make("font.dat"));
     EXPECT_RETURNS_IN_TIME({

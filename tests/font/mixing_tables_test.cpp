@@ -8,7 +8,7 @@
 
 #include "font_fixture.h"
 #include "raster/colour.h"
-#include "tests/common/special_files.h"
+#include "tests/common/nonregular_files.h"
 
 namespace {
 
@@ -255,7 +255,7 @@ TEST_F(MixingTables, TablesOfAnotherPaletteAreNotCached) {
 // writing with no reader), a device never ends: the tables are built all
 // the same and nothing is written there.
 TEST_F(MixingTables, SpecialFileAsCacheIsNeitherReadNorWritten) {
-  for (const special_files::Special& special : special_files::all()) {
+  for (const nonregular_files::NonRegular& special : nonregular_files::all()) {
     SCOPED_TRACE(special.kind);
     ASSERT_TRUE(special.make(MIXING_CACHE_PATH));
     EXPECT_RETURNS_IN_TIME({

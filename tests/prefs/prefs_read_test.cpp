@@ -9,7 +9,7 @@
 
 #include "prefs/prefs.h"
 #include "prefs/test_files.h"
-#include "tests/common/special_files.h"
+#include "tests/common/nonregular_files.h"
 
 using prefs_test::Entries;
 using prefs_test::entries_of;
@@ -116,7 +116,7 @@ TEST(PrefsRead, FilesThatCannotBeReadGiveAnEmptyTable) {
 // for ever, /dev/zero or /dev/urandom never end. All read as a missing file.
 TEST(PrefsRead, SpecialFilesGiveAnEmptyTableAtOnce) {
   std::string path = fresh_folder() + "/prefs.txt";
-  for (const special_files::Special& special : special_files::all()) {
+  for (const nonregular_files::NonRegular& special : nonregular_files::all()) {
     SCOPED_TRACE(special.kind);
     ASSERT_TRUE(special.make(path.c_str()));
     EXPECT_RETURNS_IN_TIME(EXPECT_TRUE(read_entries(path).empty()));

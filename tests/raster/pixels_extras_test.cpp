@@ -11,7 +11,7 @@
 
 #include "raster/canvas.h"
 #include "raster/primitives.h"
-#include "tests/common/special_files.h"
+#include "tests/common/nonregular_files.h"
 #include "tests/raster/canvas_fixture.h"
 #include "tests/raster/placement_model.h"
 
@@ -268,7 +268,7 @@ TEST_F(SpriteFiles, FailuresLeaveAnEmptySprite) {
 
 // A FIFO would block the open for ever; devices and folders hold no sprite.
 TEST_F(SpriteFiles, SpecialFilesLoadNothingAtOnce) {
-  for (const special_files::Special& special : special_files::all()) {
+  for (const nonregular_files::NonRegular& special : nonregular_files::all()) {
     SCOPED_TRACE(special.kind);
     ASSERT_TRUE(special.make("special_sprite.bin"));
     EXPECT_RETURNS_IN_TIME({

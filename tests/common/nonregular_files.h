@@ -1,4 +1,4 @@
-// Special files in place of the files the system reads: a FIFO (whose
+// NonRegular files in place of the files the system reads: a FIFO (whose
 // ordinary open waits for a writer for ever), endless devices and a folder.
 // A reader is run in a child process under an alarm, so that one that hangs
 // fails its test instead of stopping the whole suite.
@@ -21,9 +21,9 @@
 #include <system_error>
 #include <vector>
 
-namespace special_files {
+namespace nonregular_files {
 
-struct Special {
+struct NonRegular {
   const char* kind;
   // Puts such a file at path (removing what was there); false on failure.
   bool (*make)(const char* path);
@@ -49,11 +49,11 @@ inline bool make_folder(const char* path) {
   return std::filesystem::create_directory(path, error);
 }
 
-inline const std::vector<Special>& all() {
+inline const std::vector<NonRegular>& all() {
 #ifdef _WIN32
-  static const std::vector<Special> kinds = {{"folder", make_folder}};
+  static const std::vector<NonRegular> kinds = {{"folder", make_folder}};
 #else
-  static const std::vector<Special> kinds = {
+  static const std::vector<NonRegular> kinds = {
       {"fifo", make_fifo}, {"dev_zero", make_zero}, {"dev_urandom", make_urandom}, {"folder", make_folder}};
 #endif
   return kinds;
@@ -62,7 +62,7 @@ inline const std::vector<Special>& all() {
 // Seconds a reader gets before its child process is killed.
 constexpr unsigned READER_SECONDS = 10;
 
-}  // namespace special_files
+}  // namespace nonregular_files
 
 #ifdef _WIN32
 // Only a folder is tried on Windows, and opening one cannot hang: the body
@@ -78,7 +78,7 @@ constexpr unsigned READER_SECONDS = 10;
 #define EXPECT_RETURNS_IN_TIME(body)                                                           \
   EXPECT_EXIT(                                                                                 \
       {                                                                                        \
-        alarm(special_files::READER_SECONDS);                                                  \
+        alarm(nonregular_files::READER_SECONDS);                                                  \
         body;                                                                                  \
         std::exit(::testing::Test::HasFailure() ? 1 : 0);                                      \
       },                                                                                       \
