@@ -20,6 +20,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/stroke_glyphs.h"
 #include "raster/canvas.h"
 #include "raster/mix_tables.h"
 #include "raster/paint.h"
@@ -66,15 +67,7 @@ const GlyphSet& glyph_set() {
         int v[3];
         for (int k = 0; k < 3; k++) {
           double px = x + (k - 1) / 3.0;
-          double nearest = 1e9;
-          for (int s = 0; s < stroke_count; s++) {
-            const double* e = strokes[s];
-            double dx = e[2] - e[0], dy = e[3] - e[1], length2 = dx * dx + dy * dy;
-            double t = length2 > 0 ? ((px - e[0]) * dx + (y - e[1]) * dy) / length2 : 0;
-            t = std::min(1.0, std::max(0.0, t));
-            nearest = std::min(nearest, std::hypot(e[0] + t * dx - px, e[1] + t * dy - y));
-          }
-          v[k] = int(255 * std::min(1.0, std::max(0.0, 1.3 - nearest)));
+          v[k] = stroke_coverage(strokes, stroke_count, px, y);
         }
         if (v[0] + v[1] + v[2] == 0) {
           values.insert(values.end(), {-1, -1, -1});

@@ -28,6 +28,7 @@
 
 #include "font/font_store.h"
 #include "font/text.h"
+#include "bench/stroke_glyphs.h"
 #include "raster/canvas.h"
 #include "raster/paint.h"
 
@@ -64,15 +65,7 @@ BenchGlyph make_glyph(int width, std::mt19937* random) {
       int v[3];
       for (int k = 0; k < 3; k++) {
         double px = x + (k - 1) / 3.0;
-        double nearest = 1e9;
-        for (int s = 0; s < stroke_count; s++) {
-          const double* e = strokes[s];
-          double dx = e[2] - e[0], dy = e[3] - e[1], length2 = dx * dx + dy * dy;
-          double t = length2 > 0 ? ((px - e[0]) * dx + (y - e[1]) * dy) / length2 : 0;
-          t = std::min(1.0, std::max(0.0, t));
-          nearest = std::min(nearest, std::hypot(e[0] + t * dx - px, e[1] + t * dy - y));
-        }
-        v[k] = int(255 * std::min(1.0, std::max(0.0, 1.3 - nearest)));
+        v[k] = stroke_coverage(strokes, stroke_count, px, y);
       }
       bool clear = v[0] + v[1] + v[2] == 0;
       for (int k = 0; k < 3; k++) glyph.intensity.push_back(clear ? -1 : v[k]);

@@ -12,6 +12,7 @@
 
 #include "font/font_store.h"
 #include "font/mixing_tables.h"
+#include "font_engine_setup.h"
 #include "fuzz_check.h"
 #include "platform/platform.h"
 #include "raster/canvas.h"
@@ -77,14 +78,7 @@ void parse_and_check(const uint8_t* data, size_t size, int pixel_bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    // Prepared once with no canvas: the tables stay zero instead of being
-    // built (seconds of work) the first time a 1-byte canvas is open.
-    platform_sim_install();
-    mixing_tables_prepare();
-    ready = true;
-  }
+  fuzz_font_engine_prepare();
   if (size > 0x7FFFFFFF) return 0;
   parse_and_check(data, size, 3);
   canvas_open(nullptr, 16, 16, "", 1, 0);

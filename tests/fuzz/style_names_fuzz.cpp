@@ -20,6 +20,7 @@
 #include "font/font_store.h"
 #include "font/mixing_tables.h"
 #include "font/style_names.h"
+#include "font_engine_setup.h"
 #include "fuzz_check.h"
 #include "platform/platform.h"
 
@@ -139,12 +140,7 @@ bool bits_equal(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    platform_sim_install();
-    mixing_tables_prepare();
-    ready = true;
-  }
+  fuzz_font_engine_prepare();
   if (size == 0) return 0;
   int choice = data[0] % 3;
   std::string name(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -25,6 +25,7 @@
 #include "font/mixing_tables.h"
 #include "font/text.h"
 #include "font/variants.h"
+#include "font_engine_setup.h"
 #include "fuzz_check.h"
 #include "platform/platform.h"
 #include "raster/canvas.h"
@@ -115,15 +116,7 @@ void draw_and_check(const uint8_t* flags, const char* exact, size_t size, const 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    // Prepared once with no canvas: the tables stay zero instead of being
-    // built (seconds of work) the first time a 1-byte canvas is open.
-    platform_sim_install();
-    mixing_tables_prepare();
-    synth_clock = budget_clock;
-    ready = true;
-  }
+  if (fuzz_font_engine_prepare()) synth_clock = budget_clock;
   static const uint8_t no_flags[4] = {0, 0, 0, 0};
   const uint8_t* flags = size >= 4 ? data : no_flags;
   const uint8_t* text_data = size >= 4 ? data + 4 : data;
