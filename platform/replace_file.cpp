@@ -162,7 +162,7 @@ int replace_file_commit(const char* temp_path, const char* target) {
 #endif
 }
 
-int replace_file_with_text(const char* path, const char* text) {
+int replace_file_with_writer(const char* path, ReplaceFileWriter write, const void* context) {
   char* target = replace_file_target(path);
   if (!target) return 0;
   if (!replace_file_allowed(target)) {
@@ -175,13 +175,13 @@ int replace_file_with_text(const char* path, const char* text) {
   memcpy(temp_path + length, ".tmp", 5);
 
   // A leftover from a killed write is stale; creating the file anew (it
-  // must not exist) makes sure the text goes into a fresh file of our own,
-  // owner-only while it is written, not through whatever sits there.
+  // must not exist) makes sure the content goes into a fresh file of our
+  // own, owner-only while it is written, not through whatever sits there.
   remove(temp_path);
   int done = 0;
   if (FILE* temp = replace_file_create_temp(temp_path)) {
-    bool ok = fputs(text, temp) >= 0;
-    ok = replace_file_sync(temp) && ok;
+    bool ok = write(temp, context) != 0;
+    ok = ok && replace_file_sync(temp);
     ok = (fclose(temp) == 0) && ok;
     done = ok && replace_file_copy_mode(target, temp_path) && replace_file_commit(temp_path, target);
     if (!done) remove(temp_path);
@@ -189,4 +189,12 @@ int replace_file_with_text(const char* path, const char* text) {
   free(temp_path);
   free(target);
   return done;
+}
+
+static int write_text(FILE* temp, const void* context) {
+  return fputs(static_cast<const char*>(context), temp) >= 0;
+}
+
+int replace_file_with_text(const char* path, const char* text) {
+  return replace_file_with_writer(path, write_text, text);
 }

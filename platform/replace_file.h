@@ -1,13 +1,13 @@
 // Replacing a file in one step: the few operating-system calls that the
-// preferences writer needs beyond standard C.
+// preferences writer and the PHT export need beyond standard C.
 //
 // The writer puts the new content into a temporary file in the same folder
 // and moves it over the target, so the target is at every moment either the
 // old file or the new one. These helpers check beforehand that the target
 // may be replaced at all, resolve a symbolic link to the file it names, push
 // the temporary file to the disk, give it the target's permissions and make
-// the move. POSIX and Windows branches; the preferences writer reaches the
-// operating system only through these.
+// the move. POSIX and Windows branches; both writers reach the operating
+// system only through these.
 #pragma once
 
 #include <cstdio>
@@ -39,6 +39,17 @@ int replace_file_copy_mode(const char* target, const char* temp_path);
 
 // Moves `temp_path` over `target` in one step. 1 on success.
 int replace_file_commit(const char* temp_path, const char* target);
+
+// Writes the new content into the temporary file; 1 when every write
+// succeeded.
+typedef int (*ReplaceFileWriter)(FILE* temp, const void* context);
+
+// Replaces the file at `path` with what `write` puts into a temporary file
+// (opened in text mode; `context` is handed to it) by the steps above: the
+// target is checked, the content goes into "<target>.tmp", which is synced,
+// given the target's mode and moved over the target. 1 when done; on any
+// failure the target is left as it was and the temporary file removed.
+int replace_file_with_writer(const char* path, ReplaceFileWriter write, const void* context);
 
 // Replaces the file at `path` with `text` (written in text mode, nothing
 // added) by the steps above: the target is checked, the text goes into

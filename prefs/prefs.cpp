@@ -164,38 +164,18 @@ void prefs_add_default(PrefsTable* table, const char* key, const char* value) {
   if (last_match(*table, key, whole_match) < 0) append_copies(table, key, value);
 }
 
-void prefs_write(PrefsTable table, const char* path) {
-  char* target = replace_file_target(path);
-  if (!target) return;
-  if (!replace_file_allowed(target)) {
-    free(target);
-    return;
+// One "key: value" line per entry, in table order.
+static int write_entries(FILE* temp, const void* context) {
+  const PrefsTable* table = static_cast<const PrefsTable*>(context);
+  for (uint32_t i = 0; i < table->count; i++) {
+    const PrefsEntry* entry = entry_at(*table, i);
+    if (fprintf(temp, "%s: %s\n", entry->key, entry->value) < 0) return 0;
   }
-  size_t length = strlen(target);
-  char* temp_path = static_cast<char*>(malloc(length + 5));
-  memcpy(temp_path, target, length);
-  memcpy(temp_path + length, ".tmp", 5);
+  return 1;
+}
 
-  // A leftover from a killed write is stale; creating exclusively then makes
-  // sure the text goes into a fresh file of our own, not through whatever
-  // sits there. The file is owner-only until it takes the old file's mode
-  // just before the rename.
-  remove(temp_path);
-  bool done = false;
-  if (FILE* temp = replace_file_create_temp(temp_path)) {
-    bool ok = true;
-    for (uint32_t i = 0; i < table.count && ok; i++) {
-      const PrefsEntry* entry = entry_at(table, i);
-      ok = fprintf(temp, "%s: %s\n", entry->key, entry->value) >= 0;
-    }
-    ok = ok && replace_file_sync(temp);
-    ok = (fclose(temp) == 0) && ok;
-    done = ok && replace_file_copy_mode(target, temp_path) &&
-           replace_file_commit(temp_path, target);
-    if (!done) remove(temp_path);
-  }
-  free(temp_path);
-  free(target);
+void prefs_write(PrefsTable table, const char* path) {
+  replace_file_with_writer(path, write_entries, &table);
 }
 
 void prefs_free(PrefsTable table) {
