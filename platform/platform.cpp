@@ -36,3 +36,10 @@ void platform_work_area(PlatformRect* out) { platform_services()->work_area(out)
 void platform_pointer_position(int* x, int* y) { platform_services()->pointer_position(x, y); }
 int platform_key_down(PlatformKey key) { return platform_services()->key_down(key); }
 void platform_exit(int code) { platform_services()->exit_process(code); }
+
+PlatformCount platform_count_split(uint64_t value) {
+  PlatformCount count;
+  count.low = uint32_t(value & 0xFFFFFFFFu);
+  count.high = int32_t(uint32_t(value >> 32));
+  return count;
+}

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/sim.h"
 #include "popup/readings.h"
 #include "popup/seconds_clock.h"
 

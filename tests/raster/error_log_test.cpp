@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/sim.h"
 #include "raster/canvas.h"
 #include "raster/error_log.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/sim.h"
 #include "raster/canvas.h"
 #include "raster/colour.h"
 #include "raster/export.h"
