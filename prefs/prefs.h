@@ -59,29 +59,6 @@ constexpr char PREFS_FILE_NAME[] = "prefs.txt";
 // file needs, and little enough that a huge file cannot flood memory.
 constexpr int32_t PREFS_MAX_FILE_SIZE = 1 << 20;
 
-// The four settings the main loop adds when missing: the key written to the
-// file (it explains the accepted values), its default, and the text the
-// setting is looked up by (a prefix of the key).
-constexpr char PREFS_KEY_TEXT_COLOUR[] = "Text colour (RRGGBB)";
-constexpr char PREFS_DEFAULT_TEXT_COLOUR[] = "80FFC0";
-constexpr char PREFS_LOOKUP_TEXT_COLOUR[] = "Text colour";
-
-constexpr char PREFS_KEY_BACKGROUND_COLOUR[] = "Background colour (RRGGBB)";
-constexpr char PREFS_DEFAULT_BACKGROUND_COLOUR[] = "000000";
-constexpr char PREFS_LOOKUP_BACKGROUND_COLOUR[] = "Background colour";
-
-constexpr char PREFS_KEY_BLEND_MODE[] = "Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed)";
-constexpr char PREFS_DEFAULT_BLEND_MODE[] = "L";
-constexpr char PREFS_LOOKUP_BLEND_MODE[] = "Blend mode";
-
-constexpr char PREFS_KEY_CORNER[] = "Corner number (hint- look at NumPad)";
-constexpr char PREFS_DEFAULT_CORNER[] = "3";
-constexpr char PREFS_LOOKUP_CORNER[] = "Corner number";
-
-// Presence-only settings: no default entry; a found entry turns a reading on.
-constexpr char PREFS_LOOKUP_TEV_DATE[] = "Tev date";
-constexpr char PREFS_LOOKUP_PHT[] = "PHT";
-
 // How many times a line whose bytes come back shorter than counted (the file
 // changed between the counting pass and the read) is read again.
 constexpr int PREFS_LINE_READ_RETRIES = 3;

@@ -13,6 +13,7 @@
 
 #include "fuzz_check.h"
 #include "prefs/prefs.h"
+#include "tests/prefs/popup_keys.h"
 
 namespace {
 

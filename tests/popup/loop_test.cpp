@@ -127,7 +127,7 @@ TEST_P(PopupScreenDepths, AppearShowDisappearGiveTheScreenBackByteForByte) {
 
   EXPECT_EQ(pass(10, 10), POPUP_PASS_DISAPPEARING);
   EXPECT_EQ(screen(), original);
-  EXPECT_EQ(loop.saved_background, nullptr);
+  EXPECT_EQ(loop.screen.saved, nullptr);
 
   EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
   EXPECT_EQ(screen(), original);
@@ -189,7 +189,7 @@ TEST_F(PopupScreen, FailuresOnAnyPassNeverLoseOrDoubleTheSavedPixels) {
       EXPECT_EQ(pass(script[step][0], script[step][1]), expected[step]);
     }
     EXPECT_EQ(screen(), original);
-    EXPECT_EQ(loop.saved_background, nullptr);
+    EXPECT_EQ(loop.screen.saved, nullptr);
   }
 }
 
@@ -274,14 +274,14 @@ TEST_F(PopupScreen, WorkAreaChangeWhileShownWithLockFailures) {
   platform_sim_fail(PLATFORM_SIM_FAIL_LOCK, 1);
   EXPECT_EQ(pass(new_box.left + 20, new_box.top + 2), POPUP_PASS_RETRY);
   EXPECT_EQ(screen(), shown);
-  EXPECT_NE(loop.saved_background, nullptr);
+  EXPECT_NE(loop.screen.saved, nullptr);
 
   // Next: the old place is put back, then the lock of the new place fails;
   // the screen is the desktop again and the pixels are gone for good.
   platform_sim_fail_after(PLATFORM_SIM_FAIL_LOCK, 1, 1);
   EXPECT_EQ(pass(new_box.left + 20, new_box.top + 2), POPUP_PASS_RETRY);
   EXPECT_EQ(screen(), original);
-  EXPECT_EQ(loop.saved_background, nullptr);
+  EXPECT_EQ(loop.screen.saved, nullptr);
 
   // Then the box comes up at the new place and goes again.
   EXPECT_EQ(pass(new_box.left + 20, new_box.top + 2), POPUP_PASS_APPEARING);
@@ -300,7 +300,7 @@ TEST_F(PopupScreen, ScreenShrunkUnderTheShownBoxDropsPixelsThatHaveNowhereToGo) 
   ASSERT_EQ(platform_sim_set_screen(320, 200, 32, 0), 1);
   const std::vector<uint8_t> fresh = std::vector<uint8_t>(platform_sim_screen(), platform_sim_screen() + 320 * 4 * 200);
   EXPECT_EQ(pass(10, 10), POPUP_PASS_DISAPPEARING);
-  EXPECT_EQ(loop.saved_background, nullptr);
+  EXPECT_EQ(loop.screen.saved, nullptr);
   EXPECT_EQ(std::vector<uint8_t>(platform_sim_screen(), platform_sim_screen() + 320 * 4 * 200), fresh);
 }
 
@@ -557,7 +557,7 @@ TEST(PopupPrefs, ValuesThatDoNotParseKeepTheSettingBefore) {
   for (const Case& c : cases) {
     PopupSettings settings = {0x111111, 0x222222, BlendStyle::Boxed, 1, 5, false, false};
     write_text_file(PREFS_FILE_NAME, std::string(c.line) + "\n");
-    popup_refresh_prefs(&settings);
+    settings_refresh(&settings);
     // Defaults fill in whatever the line did not give.
     const bool text_given = std::string(c.line).rfind("Text colour", 0) == 0;
     const bool background_given = std::string(c.line).rfind("Background", 0) == 0;
