@@ -54,8 +54,8 @@ xdotool mousemove $((W - 60)) $((H - 10))
 sleep 1
 echo "shown, still:    $(measure)"
 echo "memory:          $(grep -E 'VmRSS' "/proc/$vpid/status" | tr -s ' \t' ' '), peak $(grep -E 'VmHWM' "/proc/$vpid/status" | awk '{print $2, $3}')"
-font_height="$(python3 "$(dirname "$0")/../scripts/font-height" "$font")"
-echo "latency:         $("$latency" 150 $((font_height + 6)) 40)"
+read -r _ left top right bottom < <(cd "$scratch" && "$vantelo" --box "0,0,$W,$H")
+echo "latency:         $("$latency" $((right - left)) $((bottom - top)) 40)"
 stop_vantelo_first() { kill "$vpid" 2>/dev/null || true; wait "$vpid" 2>/dev/null || true; }
 stop_vantelo_first
 echo "idle floor:      $("$floor" 10)"
