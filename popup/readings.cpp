@@ -97,7 +97,7 @@ int pht_export(double boot_epoch) {
   char line[64];
   const int length = std::snprintf(line, sizeof line, "%d ", to_int(julian_years(whole_seconds) + 1970.0));
   format_pht(line + length, int(sizeof line) - length, pht_value(whole_seconds));
-  return replace_file_with_text(PHT_EXPORT_FILE_NAME, line);
+  return replace_file_with_text(PHT_EXPORT_FILE_NAME, line, REPLACE_FILE_IN_PLACE_FALLBACK);
 }
 
 void readings_reset() { tev_epoch = 0.0; }

@@ -175,7 +175,7 @@ static int write_entries(FILE* temp, const void* context) {
 }
 
 void prefs_write(PrefsTable table, const char* path) {
-  replace_file_with_writer(path, write_entries, &table);
+  replace_file_with_writer(path, write_entries, &table, REPLACE_FILE_SYNC);
 }
 
 void prefs_free(PrefsTable table) {

@@ -29,9 +29,10 @@
 // it cannot reach the table this way.)
 //
 // Writing replaces the whole file with "%s: %s\n" per entry, in table order.
-// The text goes to a temporary file beside it ("<name>.tmp") that is then
-// renamed over the old one, so a process killed mid-write leaves either the
-// old or the new file, never a cut one. A file that is not writable (by its
+// The text goes to a temporary file of its own beside it
+// ("<name>.<process>-<count>.tmp", never a file that was there before),
+// pushed to the disk and then renamed over the old one, so a process killed
+// mid-write leaves either the old or the new file, never a cut one. A file that is not writable (by its
 // permission bits as well as for this user), or that sits in a folder that
 // is not, is left exactly as it was; the new file keeps the old one's mode.
 //
