@@ -38,6 +38,7 @@
 #include "font/markup.h"
 #include "font/text.h"
 #include "font/variants.h"
+#include "platform/replace_file.h"
 #include "popup/plan.h"
 #include "popup/popup_draw.h"
 #include "popup/readings.h"
@@ -307,8 +308,18 @@ bool write_sheet(const char* font_path, const char* out_path) {
 
   // Export writes nothing when the file cannot be created; a temporary name
   // and a rename keep a half-written picture from replacing an old one.
-  std::string temp_path = std::string(out_path) + ".tmp";
-  std::remove(temp_path.c_str());
+  // The temporary file is made beside the picture under a name of its own,
+  // so that nothing already there is touched.
+  char* temp_name = nullptr;
+  FILE* temp = replace_file_create_unique_temp(out_path, &temp_name);
+  if (!temp) {
+    canvas_close(0);
+    std::fprintf(stderr, "%s: cannot write %s\n", TOOL, out_path);
+    return false;
+  }
+  std::fclose(temp);
+  std::string temp_path = temp_name;
+  std::free(temp_name);
   write_screenshot(temp_path.c_str());
   canvas_close(0);
   int32_t written = 0;
