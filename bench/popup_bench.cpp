@@ -118,8 +118,7 @@ void BM_appearing_pass(benchmark::State& state) {
   for (auto _ : state) {
     if (popup_pass(&scene.loop) != POPUP_PASS_APPEARING) state.SkipWithError("not an appearing pass");
     // Forget the popup without writing it back, so the next pass appears again.
-    std::free(scene.loop.screen.saved);
-    scene.loop.screen.saved = nullptr;
+    screen_copy_free(&scene.loop.screen);
   }
   tear_down(&scene);
 }
