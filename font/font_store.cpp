@@ -7,6 +7,7 @@
 
 #include "core/helpers.h"
 #include "font/mixing_tables.h"
+#include "platform/regular_file.h"
 #include "raster/colour.h"
 
 const FontStyle default_style = {nullptr, 1.0f, 1.0f, 0.0f, 0.0f, 0, 0};
@@ -247,7 +248,7 @@ int font_save(const char* path, const char* name) {
     if (name_equals(font_list_items[i]->name, name, length)) font = font_list_items[i];
   }
   if (!font) return 0;
-  FILE* file = std::fopen(path, "wb");
+  FILE* file = platform_open_regular_file(path, "wb");
   if (!file) return 0;
   int one_byte = font->pixel_bytes == 1;
   uint8_t row[255];

@@ -152,7 +152,8 @@ void font_free_family(Font* base);
 // cube survive a save and reload exactly; a pixel that would land on cube
 // entry 255 (white) is written as 15, the palette's other white, because 255
 // in the file means transparent. Returns 1 when written, 0 when the font is
-// missing or the file cannot be created.
+// missing or the file cannot be created. Only a regular file is written: a
+// FIFO, a device or a folder at the path gives 0 at once.
 int font_save(const char* path, const char* name);
 // 1 when a font is named exactly like the text's part before its first colon
 // (the whole text without one), without regard to case.
