@@ -23,11 +23,7 @@ struct MarkupText {
 };
 
 // Bytes an escape starting with this byte takes, 0 for any other byte.
-size_t escape_length(char c) {
-  if (char_code(c) == TEXT_ESC_GLYPH16) return TEXT_ESC_GLYPH16_BYTES;
-  if (char_code(c) == TEXT_ESC_COMMAND) return TEXT_ESC_COMMAND_BYTES;
-  return 0;
-}
+size_t escape_length(char c) { return size_t(text_escape_bytes(uint8_t(char_code(c)))); }
 
 // Replaces the old_length bytes at `at` by new_length bytes (copied from
 // `with`, or left as they are when `with` is null), moving the rest of the
