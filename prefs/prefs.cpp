@@ -1,5 +1,6 @@
 #include "prefs/prefs.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,49 +89,6 @@ bool breaks_line(const char* text, bool is_key) {
 }
 
 }  // namespace
-
-char* prefs_read_line(FILE* stream) {
-  long start = ftell(stream);
-  if (start < 0) return nullptr;
-
-  char* line = nullptr;
-  size_t length = 0;
-  for (int attempt = 0;; attempt++) {
-    if (attempt > 0 && fseek(stream, start, SEEK_SET) != 0) {
-      free(line);
-      return nullptr;
-    }
-    size_t count = 0;
-    int c;
-    while ((c = fgetc(stream)) != EOF && !is_line_end(c)) count++;
-
-    free(line);
-    line = static_cast<char*>(malloc(count + 1));
-    if (fseek(stream, start, SEEK_SET) != 0) {
-      free(line);
-      return nullptr;
-    }
-    length = count ? fread(line, 1, count, stream) : 0;
-    // Fewer bytes than counted: the file changed under us. Count again.
-    if (length == count || attempt == PREFS_LINE_READ_RETRIES) break;
-  }
-  // Only a file that changed between the passes can put a line end here.
-  for (size_t i = 0; i < length; i++)
-    if (is_line_end(static_cast<unsigned char>(line[i]))) length = i;
-  line[length] = '\0';
-
-  if (fgetc(stream) == '\r') {
-    int next = fgetc(stream);
-    if (next != '\n' && next != EOF) fseek(stream, -1, SEEK_CUR);
-  }
-  // ferror too: a stream that fails (a folder opened as a file) must end
-  // the caller's loop rather than yield empty lines for ever.
-  if (length == 0 && (feof(stream) || ferror(stream))) {
-    free(line);
-    return nullptr;
-  }
-  return line;
-}
 
 PrefsTable prefs_read(const char* path) {
   PrefsTable table = dynarray_create(sizeof(PrefsEntry));

@@ -40,7 +40,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "core/dynarray.h"
 
@@ -82,23 +81,10 @@ constexpr char PREFS_LOOKUP_CORNER[] = "Corner number";
 constexpr char PREFS_LOOKUP_TEV_DATE[] = "Tev date";
 constexpr char PREFS_LOOKUP_PHT[] = "PHT";
 
-// How many times a line whose bytes come back shorter than counted (the file
-// changed between the counting pass and the read) is read again.
-constexpr int PREFS_LINE_READ_RETRIES = 3;
-
-// Reads one line without its end into a new heap string (free()), or returns
-// null at the end of the file. A CR followed by LF counts as one end. At the
-// end of the file, after a read error, or on a stream whose position cannot
-// be told, the result is null once the line in hand is returned. When the
-// retries for a short read are used up, the line is the bytes that did
-// arrive. A line-end byte among the bytes read (possible only when the file
-// changed between the passes) cuts the line there.
-char* prefs_read_line(FILE* stream);
-
 // Reads the file in binary mode into a new table, in one pass over its bytes
-// (the same lines prefs_read_line would give); a file that cannot be opened,
-// or is not a regular file, gives an empty one. Free the table with
-// prefs_free in every case.
+// (lines as described at the top); a file that cannot be opened, or is not a
+// regular file, gives an empty one. Free the table with prefs_free in every
+// case.
 PrefsTable prefs_read(const char* path);
 
 // The value of the last entry whose key prefix-matches key, or null.
