@@ -70,11 +70,7 @@ int font_style_equal(FontStyle a, FontStyle b) {
 
 // Whether name equals the first length bytes of text, folding A-Z only.
 static int name_equals(const char* name, const char* text, size_t length) {
-  if (!name) return 0;
-  for (size_t i = 0; i < length; i++) {
-    if (name[i] == '\0' || ascii_lower(name[i]) != ascii_lower(text[i])) return 0;
-  }
-  return name[length] == '\0';
+  return name && ascii_equals_bytes(name, text, length);
 }
 
 // --- store ------------------------------------------------------------------------------

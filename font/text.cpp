@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/helpers.h"
 #include "font/variants.h"
 #include "raster/canvas.h"
 #include "raster/mix_tables.h"
@@ -81,8 +82,6 @@ TextStep text_step(const uint8_t* text, size_t i, size_t length) {
   return {escape, text[i + 1] * 256 + text[i + 2], false};
 }
 
-bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The end of the word starting at text[start]: the first step that is a
 // whitespace character (a glyph escape's number counts as its character) or
 // the end of the text. Escapes inside the word, their payloads whatever they
@@ -91,7 +90,7 @@ size_t word_end(const uint8_t* text, size_t start, size_t length) {
   size_t i = start;
   for (;;) {
     TextStep step = text_step(text, i, length);
-    if (step.size == 0 || (!step.command && is_space(step.code))) return i;
+    if (step.size == 0 || (!step.command && ascii_space(step.code))) return i;
     i += step.size;
   }
 }
