@@ -297,14 +297,12 @@ void canvas_bind_operations() {
   }
   const DepthBinding& binding = bindings_by_depth[canvas.bytes_per_pixel];
   set_operations(*binding.operations);
-  // After the operations: Tint and Solid take put_pixel as their per-pixel
-  // function.
-  paint_bind_blends(binding.blends);
+  paint_bind_blends(binding.blends, binding.operations->put_pixel);
 }
 
 void canvas_unbind_operations() {
   set_operations(CanvasOperations{});
-  paint_bind_blends(nullptr);
+  paint_bind_blends(nullptr, nullptr);
 }
 
 void canvas_clear(int fill) { plane_fill(canvas.draw_plane, 0, whole_plane(canvas.draw_pitch), fill); }
