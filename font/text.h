@@ -13,8 +13,9 @@
 // Escape payloads are binary and may hold zero bytes: while drawing, a zero
 // ends the text only where a character is expected. A text from outside (whose
 // last escape may be cut short by the end of its buffer) goes through
-// draw_text_bytes, which never reads at or past the length it is given; plain
-// draw_text trusts its text's escapes to be whole.
+// draw_text_bytes and text_width_bytes, which never read at or past the length
+// they are given; plain draw_text and text_width trust a text's escapes to be
+// whole.
 //
 // Commands: TEXT_CMD_COLOUR (32-bit colour for the rest of the text),
 // TEXT_CMD_PEN_X (signed 32-bit pen column; the line-feed column stays the x
@@ -37,7 +38,8 @@
 //
 // Measuring walks a text exactly as drawing does (the same escapes, the same
 // end), so a zero inside a payload is payload there too: text_width of "A",
-// a colour command and "BC" is the advance of all three glyphs.
+// a colour command and "BC" is the advance of all three glyphs. Glyph escapes
+// and commands add no width.
 #pragma once
 
 #include <cstddef>
