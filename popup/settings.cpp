@@ -101,7 +101,21 @@ int settings_read(PopupSettings* settings, PrefsTable* table) {
   return 1;
 }
 
-void settings_write(PrefsTable table) { prefs_write(table, PREFS_FILE_NAME); }
+void settings_write(PrefsTable table) { prefs_write_if_changed(table, PREFS_FILE_NAME); }
+
+int settings_read_if_changed(PopupSettings* settings, SettingsFileSeen* seen, PrefsTable* table) {
+  // The stamp comes before the read: a change made in between shows as a
+  // new stamp on the next call, which reads again.
+  PlatformFileStamp now;
+  platform_file_stamp(PREFS_FILE_NAME, &now);
+  if (seen->known && platform_file_stamps_equal(&seen->stamp, &now)) {
+    *table = dynarray_create(sizeof(PrefsEntry));
+    return 0;
+  }
+  seen->stamp = now;
+  seen->known = !now.unsettled;
+  return settings_read(settings, table);
+}
 
 void settings_refresh(PopupSettings* settings) {
   PrefsTable table;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "platform/file_stamp.h"
 #include "prefs/prefs.h"
 
 enum class BlendStyle {
@@ -58,8 +59,24 @@ PopupSettings settings_start();
 // otherwise nothing applied and nothing is to be written.
 int settings_read(PopupSettings* settings, PrefsTable* table);
 
-// Replaces prefs.txt with the table (see prefs_write).
+// Replaces prefs.txt with the table (see prefs_write) unless the file
+// already holds exactly those bytes.
 void settings_write(PrefsTable table);
+
+// What the previous settings_read_if_changed saw of prefs.txt. Zeroed: nothing
+// seen yet, so the first call reads.
+struct SettingsFileSeen {
+  int known;                // stamp is that of the file the settings came from
+  PlatformFileStamp stamp;
+};
+
+// settings_read when prefs.txt may have changed since the read `seen`
+// remembers (identity, size or modification time differ, or the stamp was
+// too fresh to stand for the content); otherwise nothing is read, which
+// leaves the settings as a read of the same file would, and 0 is returned
+// with an empty table. Reading the same file again changes nothing: every
+// row applies the same value. Returns as settings_read does.
+int settings_read_if_changed(PopupSettings* settings, SettingsFileSeen* seen, PrefsTable* table);
 
 // settings_read, then settings_write when it found entries.
 void settings_refresh(PopupSettings* settings);

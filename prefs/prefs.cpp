@@ -1,10 +1,12 @@
 #include "prefs/prefs.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/helpers.h"
+#include "platform/file_stamp.h"
 #include "platform/replace_file.h"
 
 namespace {
@@ -118,6 +120,44 @@ static int write_entries(FILE* temp, const void* context) {
 
 void prefs_write(PrefsTable table, const char* path) {
   replace_file_with_writer(path, write_entries, &table, REPLACE_FILE_SYNC);
+}
+
+// Whether `text` starts at *at within [*at, end); moves *at past it when so.
+static bool take_bytes(const uint8_t** at, const uint8_t* end, const char* text) {
+  const size_t length = strlen(text);
+  if (size_t(end - *at) < length || memcmp(*at, text, length) != 0) return false;
+  *at += length;
+  return true;
+}
+
+int prefs_file_matches(PrefsTable table, const char* path) {
+  // The length prefs_write would give the file, with text-mode line ends.
+  const size_t line_end = strlen(PLATFORM_TEXT_LINE_END);
+  size_t expected = 0;
+  for (uint32_t i = 0; i < table.count; i++) {
+    const PrefsEntry* entry = entry_at(table, i);
+    expected += strlen(entry->key) + 2 + strlen(entry->value) + line_end;
+    if (expected >= size_t(INT32_MAX)) return 0;
+  }
+  // One byte more than expected is read, so that a longer file differs.
+  int32_t size = 0;
+  uint8_t* bytes = read_file_head(path, &size, int32_t(expected) + 1);
+  bool same = size_t(size) == expected && (bytes || expected == 0);
+  if (same && expected > 0) {
+    const uint8_t* at = bytes;
+    const uint8_t* end = bytes + size;
+    for (uint32_t i = 0; same && i < table.count; i++) {
+      const PrefsEntry* entry = entry_at(table, i);
+      same = take_bytes(&at, end, entry->key) && take_bytes(&at, end, ": ") &&
+             take_bytes(&at, end, entry->value) && take_bytes(&at, end, PLATFORM_TEXT_LINE_END);
+    }
+  }
+  free(bytes);
+  return same ? 1 : 0;
+}
+
+void prefs_write_if_changed(PrefsTable table, const char* path) {
+  if (!prefs_file_matches(table, path)) prefs_write(table, path);
 }
 
 void prefs_free(PrefsTable table) {

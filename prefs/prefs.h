@@ -77,6 +77,16 @@ void prefs_add_default(PrefsTable* table, const char* key, const char* value);
 // the write fails; the old file then stays as it was.
 void prefs_write(PrefsTable table, const char* path);
 
+// 1 when the file at path holds exactly the bytes prefs_write would put
+// there for the table (line ends as a text-mode stream writes them), so that
+// writing it would change nothing. A missing or unreadable file counts as
+// empty.
+int prefs_file_matches(PrefsTable table, const char* path);
+
+// prefs_write, unless prefs_file_matches: a file that already holds what the
+// write would give is left alone (not replaced, not synced).
+void prefs_write_if_changed(PrefsTable table, const char* path);
+
 // Frees every key and value (last entry first), then the table's storage.
 void prefs_free(PrefsTable table);
 

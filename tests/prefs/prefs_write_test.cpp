@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_stamp.h"
 #include "prefs/prefs.h"
 #include "prefs/test_files.h"
 #include "tests/common/text_mode.h"
@@ -242,3 +243,57 @@ TEST(PrefsWrite, KillDuringWriteLeavesTheOldOrTheNewFile) {
 }
 
 }  // namespace
+
+// --- writing only what changes -----------------------------------------------------------
+
+TEST(PrefsWriteIfChanged, MatchesOnlyTheBytesAWriteWouldGive) {
+  const Entries entries = {{"Text colour (RRGGBB)", "FF0000"}, {"PHT", ""}};
+  const std::string exact = as_written("Text colour (RRGGBB): FF0000\nPHT: \n");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool matches;
+  } cases[] = {
+      {"as written", exact, true},
+      {"one byte changed", as_written("Text colour (RRGGBB): FF0001\nPHT: \n"), false},
+      {"last line end missing", exact.substr(0, exact.size() - 1), false},
+      {"a byte more", exact + "x", false},
+      {"a blank line more", exact + as_written("\n"), false},
+      {"no space after the colon", as_written("Text colour (RRGGBB):FF0000\nPHT: \n"), false},
+      {"other line ends", "Text colour (RRGGBB): FF0000\rPHT: \r", false},
+      {"empty", "", false},
+  };
+  const std::string path = fresh_folder() + "/prefs.txt";
+  PrefsTable table = table_of(entries);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(path, c.bytes);
+    EXPECT_EQ(prefs_file_matches(table, path.c_str()), c.matches ? 1 : 0);
+  }
+  fs::remove(path);
+  EXPECT_EQ(prefs_file_matches(table, path.c_str()), 0) << "missing file";
+  prefs_free(table);
+}
+
+TEST(PrefsWriteIfChanged, LeavesAMatchingFileUntouchedAndReplacesAnotherOne) {
+  const std::string folder = fresh_folder();
+  const std::string path = folder + "/prefs.txt";
+  PrefsTable table = table_of({{"Corner number", "7"}});
+  const std::string written = as_written("Corner number: 7\n");
+  write_bytes(path, written);
+  // An old time, so that any rewrite shows in it.
+  const auto old_time = fs::last_write_time(path) - std::chrono::hours(24 * 400);
+  fs::last_write_time(path, old_time);
+  PlatformFileStamp before, after;
+  platform_file_stamp(path.c_str(), &before);
+  prefs_write_if_changed(table, path.c_str());
+  platform_file_stamp(path.c_str(), &after);
+  EXPECT_EQ(platform_file_stamps_equal(&before, &after), 1);
+  EXPECT_EQ(read_bytes(path), written);
+
+  write_bytes(path, "Corner number: 3\n");
+  prefs_write_if_changed(table, path.c_str());
+  EXPECT_EQ(read_bytes(path), written);
+  EXPECT_TRUE(temp_files(folder).empty());
+  prefs_free(table);
+}
