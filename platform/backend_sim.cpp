@@ -42,6 +42,14 @@ static PlatformRect sim_work_area;
 static int sim_pointer_x;
 static int sim_pointer_y;
 static int sim_keys[256];
+// Input the backend has not yet reported: set by a change of the pointer or
+// a key, cleared by the next pointer query or by a wait that reports it.
+static int sim_input_pending;
+static int sim_waits_see_input;
+// A pointer move planned to happen during a later wait.
+static int sim_move_planned;
+static uint32_t sim_move_after_ms;
+static int sim_move_x, sim_move_y, sim_move_is_input;
 static int sim_failures[PLATFORM_SIM_FAILURE_COUNT];
 static int sim_successes_first[PLATFORM_SIM_FAILURE_COUNT];
 static int sim_checking;
@@ -237,6 +245,7 @@ static void sim_surface_release(PlatformSurface* surface) {
 static void sim_work_area_get(PlatformRect* out) { *out = sim_work_area; }
 
 static void sim_pointer_position(int* x, int* y) {
+  sim_input_pending = 0;
   *x = sim_pointer_x;
   *y = sim_pointer_y;
 }
@@ -251,11 +260,45 @@ static void sim_exit_process(int code) {
   sim_calls.exit_code = code;
 }
 
+// Time passes as in a sleep. A planned move that falls within the wait
+// happens at its moment; as input it ends the wait there.
+static int sim_wait_until_due(uint32_t due_in_ms) {
+  sim_calls.waits++;
+  sim_calls.last_wait_ms = due_in_ms;
+  if (sim_waits_see_input && sim_input_pending) {
+    sim_input_pending = 0;
+    sim_calls.waits_ended_by_input++;
+    return 1;
+  }
+  uint32_t waited = due_in_ms;
+  int woken = 0;
+  if (sim_move_planned && sim_move_after_ms <= due_in_ms) {
+    sim_move_planned = 0;
+    sim_pointer_x = sim_move_x;
+    sim_pointer_y = sim_move_y;
+    if (sim_move_is_input && sim_waits_see_input) {
+      waited = sim_move_after_ms;
+      woken = 1;
+    }
+  } else if (sim_move_planned) {
+    sim_move_after_ms -= due_in_ms;
+  }
+  sim_calls.waited_ms += waited;
+  sim_ticks += waited;
+  sim_count += uint64_t(waited) * sim_frequency / 1000u;
+  sim_wall += waited / 1000.0;
+  if (woken) sim_calls.waits_ended_by_input++;
+  return woken;
+}
+
+static int sim_wait_sees_input() { return sim_waits_see_input; }
+
 static const PlatformServices sim_services = {
     sim_tick_count,       sim_counter_frequency, sim_counter,        sim_sleep,
     sim_wall_seconds,     sim_message_box,       sim_display_open,   sim_surface_create,
     sim_surface_describe, sim_surface_lock,      sim_surface_unlock, sim_surface_release,
     sim_work_area_get,    sim_pointer_position,  sim_key_down,       sim_exit_process,
+    sim_wait_until_due,   sim_wait_sees_input,
 };
 
 static void free_screen() {
@@ -283,6 +326,9 @@ void platform_sim_install() {
   sim_work_area = PlatformRect{0, 0, 0, 0};
   sim_pointer_x = sim_pointer_y = 0;
   std::memset(sim_keys, 0, sizeof sim_keys);
+  sim_input_pending = 0;
+  sim_waits_see_input = 1;
+  sim_move_planned = 0;
   std::memset(sim_failures, 0, sizeof sim_failures);
   std::memset(sim_successes_first, 0, sizeof sim_successes_first);
   sim_checking = 1;
@@ -324,14 +370,32 @@ void platform_sim_desktop_changed() {
 void platform_sim_set_work_area(PlatformRect area) { sim_work_area = area; }
 
 void platform_sim_set_pointer(int x, int y) {
+  if (x != sim_pointer_x || y != sim_pointer_y) sim_input_pending = 1;
+  sim_pointer_x = x;
+  sim_pointer_y = y;
+}
+
+void platform_sim_warp_pointer(int x, int y) {
   sim_pointer_x = x;
   sim_pointer_y = y;
 }
 
 void platform_sim_set_key(PlatformKey key, int down) {
   const int code = int(key);
-  if (code >= 0 && code < 256) sim_keys[code] = down ? 1 : 0;
+  if (code < 0 || code >= 256) return;
+  if (sim_keys[code] != (down ? 1 : 0)) sim_input_pending = 1;
+  sim_keys[code] = down ? 1 : 0;
 }
+
+void platform_sim_plan_pointer_move(uint32_t after_ms, int x, int y, int as_input) {
+  sim_move_planned = 1;
+  sim_move_after_ms = after_ms;
+  sim_move_x = x;
+  sim_move_y = y;
+  sim_move_is_input = as_input;
+}
+
+void platform_sim_set_waits_see_input(int on) { sim_waits_see_input = on ? 1 : 0; }
 
 void platform_sim_fail(PlatformSimFailure which, int count) { platform_sim_fail_after(which, 0, count); }
 

@@ -36,6 +36,16 @@ void platform_work_area(PlatformRect* out) { platform_services()->work_area(out)
 void platform_pointer_position(int* x, int* y) { platform_services()->pointer_position(x, y); }
 int platform_key_down(PlatformKey key) { return platform_services()->key_down(key); }
 void platform_exit(int code) { platform_services()->exit_process(code); }
+int platform_wait_until_due(uint32_t due_in_ms) {
+  const PlatformServices* services = platform_services();
+  if (services->wait_until_due) return services->wait_until_due(due_in_ms);
+  services->sleep_ms(due_in_ms);
+  return 0;
+}
+int platform_wait_sees_input() {
+  const PlatformServices* services = platform_services();
+  return services->wait_sees_input ? services->wait_sees_input() : 0;
+}
 
 PlatformCount platform_count_split(uint64_t value) {
   PlatformCount count;

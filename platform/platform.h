@@ -115,6 +115,16 @@ struct PlatformServices {
   // Ends the process with the code; on the simulated backend it is recorded
   // and the call returns, so callers must not go on as if it had not been made.
   void (*exit_process)(int code);
+  // Waits until `due_in_ms` milliseconds have passed or, earlier, until the
+  // input changes: the pointer moved, a button or key went down or up. 1
+  // when woken by input, 0 at the due time. Input that came before the
+  // latest pointer_position call does not count: that call saw its result.
+  // Null where the backend has no input to wait on.
+  int (*wait_until_due)(uint32_t due_in_ms);
+  // 1 when wait_until_due ends early on input, 0 where a wait can only
+  // sleep, so that a caller that must notice the pointer has to come back
+  // as often as it wants to look. Null counts as 0.
+  int (*wait_sees_input)();
 };
 
 // --- services -----------------------------------------------------------------
@@ -134,6 +144,10 @@ void platform_work_area(PlatformRect* out);
 void platform_pointer_position(int* x, int* y);
 int platform_key_down(PlatformKey key);
 void platform_exit(int code);
+// Where the backend has no wait_until_due, this sleeps the whole time and
+// returns 0.
+int platform_wait_until_due(uint32_t due_in_ms);
+int platform_wait_sees_input();
 
 // --- calendar layer (calendar_posix.cpp; a Windows build swaps this file) ------
 // Converts a file time to a UTC calendar time. Returns 1, or 0 when the file

@@ -11,8 +11,9 @@
 // tick count 0, counter frequency 1,000,000 with count 0, both succeeding,
 // wall clock 0, no message shown, no screen (surface creation fails until
 // platform_sim_set_screen), pointer at (0, 0), no key down, no failures
-// planned, checking on. Sleeping advances the tick count, the counter and
-// the wall clock by the time slept.
+// planned, checking on, waits that see input, no input pending and no move
+// planned. Sleeping advances the tick count, the counter and the wall clock
+// by the time slept; so does waiting, by the time waited.
 void platform_sim_install();
 void platform_sim_set_tick_count(uint32_t ticks);
 void platform_sim_set_counter_frequency(uint64_t frequency, int available);
@@ -32,8 +33,21 @@ int platform_sim_screen_pitch();
 // the screen as it is now as the state the next lock must find.
 void platform_sim_desktop_changed();
 void platform_sim_set_work_area(PlatformRect area);
+// Input: a pointer that moves or a key that changes state is input the next
+// wait ends on at once, unless a pointer query comes first (the query saw it).
 void platform_sim_set_pointer(int x, int y);
 void platform_sim_set_key(PlatformKey key, int down);
+// Moves the pointer without input, as a program that warps it does: a wait
+// does not end for it.
+void platform_sim_warp_pointer(int x, int y);
+// Plans the pointer to go to (x, y) after_ms milliseconds into the coming
+// waits (counted across them). A wait that reaches that moment moves it; as
+// input (as_input 1) the wait ends there and reports input, otherwise it goes
+// on to its due time.
+void platform_sim_plan_pointer_move(uint32_t after_ms, int x, int y, int as_input);
+// 0: the waits cannot see input (as on a backend that only sleeps): every
+// wait lasts to its due time and wait_sees_input says 0. 1 again by default.
+void platform_sim_set_waits_see_input(int on);
 
 // Planned failures: the next `count` calls of the service fail (-1: every
 // call until planned again with 0).
@@ -66,6 +80,10 @@ struct PlatformSimCalls {
   int counter;
   int sleep;
   uint64_t slept_ms;
+  int waits;                 // wait_until_due calls
+  uint64_t waited_ms;
+  uint32_t last_wait_ms;     // the due time asked for by the latest wait
+  int waits_ended_by_input;
   int message_box;
   char last_title[256];
   char last_text[1024];

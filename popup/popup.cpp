@@ -1,5 +1,7 @@
 #include "popup/popup.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,19 @@ static BoxImage draw_box(void* context, const uint8_t* under) {
   return BoxImage{canvas.draw_plane, canvas.draw_pitch};
 }
 
+// --- waiting with nothing shown -----------------------------------------------------------------
+
+uint32_t popup_hidden_wait_ms(const PopupLoop* loop, int wait_sees_input) {
+  // The settings are looked at once the clock has passed their time, hence
+  // the extra millisecond; the suppression ends when the clock reaches it.
+  double due_ms = std::ceil((loop->next_prefs_refresh - loop->now) * 1000.0) + 1.0;
+  if (loop->suppressed_until > loop->now)
+    due_ms = std::min(due_ms, std::ceil((loop->suppressed_until - loop->now) * 1000.0));
+  if (!wait_sees_input) due_ms = std::min(due_ms, double(POLL_SLEEP_MS));
+  if (due_ms < 0.0) return 0;
+  return due_ms > double(MAX_WAIT_MS) ? MAX_WAIT_MS : uint32_t(due_ms);
+}
+
 // --- the pass ---------------------------------------------------------------------------------
 
 // The display cannot hold the popup: tell the user and end the process.
@@ -68,7 +83,7 @@ PopupPassKind popup_pass(PopupLoop* loop) {
   loop->now = double(SecondsClock());
   if (loop->now > loop->next_prefs_refresh) {
     PrefsTable table;
-    if (settings_read(&loop->settings, &table)) {
+    if (settings_read_if_changed(&loop->settings, &loop->prefs_seen, &table)) {
       popup_effects_drop(&loop->effects);
       loop->effects.settings_table = table;
       loop->effects.write_settings = true;
@@ -97,7 +112,8 @@ PopupPassKind popup_pass(PopupLoop* loop) {
   popup_effects_run(&loop->effects, loop->boot_epoch);
   if (result == SCREEN_COPY_TOO_SHALLOW) return stop_for_depth(loop);
   const PopupPassKind kind = pass_kind(result);
-  if (kind == POPUP_PASS_RETRY || kind == POPUP_PASS_HIDDEN) platform_sleep(POLL_SLEEP_MS);
+  if (kind == POPUP_PASS_RETRY) platform_sleep(POLL_SLEEP_MS);
+  if (kind == POPUP_PASS_HIDDEN) platform_wait_until_due(popup_hidden_wait_ms(loop, platform_wait_sees_input()));
   return kind;
 }
 

@@ -33,7 +33,13 @@
 #include "popup/settings.h"
 
 constexpr double PREFS_REFRESH_SECONDS = 10.0;
+// With nothing shown the loop waits for the input to change until something
+// is due: the settings refresh or the end of a suppression. Where the
+// platform cannot wake on input it looks again after POLL_SLEEP_MS, the
+// latest the box may come after the pointer arrives; a failed pass also
+// sleeps that long. MAX_WAIT_MS bounds a wait whatever the clocks say.
 constexpr uint32_t POLL_SLEEP_MS = 100;
+constexpr uint32_t MAX_WAIT_MS = 60000;
 
 // Exit codes: the screen's depth cannot be drawn on (after a message), and
 // no display could be opened (after a message).
@@ -49,7 +55,7 @@ constexpr char NO_DISPLAY_TEXT[] = "Vantelo cannot draw on this screen: no displ
 // What a pass did.
 enum PopupPassKind {
   POPUP_PASS_RETRY,         // a platform call failed: slept, nothing changed on screen
-  POPUP_PASS_HIDDEN,        // nothing to show: slept
+  POPUP_PASS_HIDDEN,        // nothing to show: waited for input or the due time
   POPUP_PASS_APPEARING,     // saved the screen under the box, drew the box
   POPUP_PASS_SHOWING,       // drew the box again
   POPUP_PASS_DISAPPEARING,  // drew, then put the saved pixels back
@@ -62,7 +68,8 @@ struct PopupLoop {
   bool canvas_ready; // the canvas opened as popup_width x popup_height at 3 bytes
   PopupSettings settings;
   double now;                 // SecondsClock at the top of the pass
-  double next_prefs_refresh;  // prefs.txt is read when now passes this
+  double next_prefs_refresh;  // prefs.txt is looked at when now passes this
+  SettingsFileSeen prefs_seen;  // what the latest read of prefs.txt saw
   double suppressed_until;    // the close box keeps the popup away until then
   PopupPlan plan;             // this pass's plan
   bool shown;                 // the popup is to be on screen after this pass
@@ -87,8 +94,15 @@ struct PopupLoop {
 // POPUP_EXIT_NO_DISPLAY and sets exit_code to it.
 void popup_startup(PopupLoop* loop);
 
-// One pass of the main loop.
+// One pass of the main loop. A pass that shows nothing ends by waiting
+// popup_hidden_wait_ms for the input to change.
 PopupPassKind popup_pass(PopupLoop* loop);
+
+// How long a pass that showed nothing waits (milliseconds from loop->now):
+// until the settings are due to be looked at or the close-box suppression
+// ends, whichever comes first; no longer than POLL_SLEEP_MS when the wait
+// cannot see input (wait_sees_input 0).
+uint32_t popup_hidden_wait_ms(const PopupLoop* loop, int wait_sees_input);
 
 // The program: prints usage and returns 0 for --help or --version; prints
 // the box for a work area with --box (see popup_usage); otherwise ignores its

@@ -112,13 +112,13 @@ TEST_P(PopupScreenDepths, AppearShowDisappearGiveTheScreenBackByteForByte) {
   const PlatformRect box = box_for(3);
 
   EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
-  EXPECT_EQ(platform_sim_calls()->slept_ms, 100u);
+  EXPECT_EQ(platform_sim_calls()->waits, 1);
   EXPECT_EQ(screen(), original);
 
   EXPECT_EQ(pass(box.left + 20, box.top + 2), POPUP_PASS_APPEARING);
   expect_boxed_at(box, 0x102030);
   expect_outside_unchanged(original, box);
-  EXPECT_EQ(platform_sim_calls()->slept_ms, 100u);  // no sleep while shown
+  EXPECT_EQ(platform_sim_calls()->waits, 1);  // no wait while shown
 
   set_uptime(5.5);
   EXPECT_EQ(pass(box.left + 30, box.top + 3), POPUP_PASS_SHOWING);
