@@ -50,6 +50,23 @@ uint32_t popup_hidden_wait_ms(const PopupLoop* loop, int wait_sees_input) {
   return due_ms > double(MAX_WAIT_MS) ? MAX_WAIT_MS : uint32_t(due_ms);
 }
 
+// Waits with nothing shown. A wake by input brings a pass at once after a
+// quiet spell, so the box comes as soon as the pointer arrives; while input
+// keeps coming, passes follow it no more often than every POLL_SLEEP_MS (a
+// mouse reporting 1,000 times a second costs ten passes a second, not a
+// thousand), and the input in between is taken as one.
+static void wait_hidden(PopupLoop* loop) {
+  if (!platform_wait_until_due(popup_hidden_wait_ms(loop, platform_wait_sees_input()))) return;
+  const double woken = double(SecondsClock());
+  const double since = woken - loop->last_input_pass;
+  if (loop->last_input_pass > 0.0 && since >= 0.0 && since * 1000.0 < double(POLL_SLEEP_MS)) {
+    platform_sleep(uint32_t(std::ceil(double(POLL_SLEEP_MS) - since * 1000.0 - 1e-6)));
+    loop->last_input_pass = double(SecondsClock());
+  } else {
+    loop->last_input_pass = woken;
+  }
+}
+
 // --- the pass ---------------------------------------------------------------------------------
 
 // The display cannot hold the popup: tell the user and end the process.
@@ -113,7 +130,7 @@ PopupPassKind popup_pass(PopupLoop* loop) {
   if (result == SCREEN_COPY_TOO_SHALLOW) return stop_for_depth(loop);
   const PopupPassKind kind = pass_kind(result);
   if (kind == POPUP_PASS_RETRY) platform_sleep(POLL_SLEEP_MS);
-  if (kind == POPUP_PASS_HIDDEN) platform_wait_until_due(popup_hidden_wait_ms(loop, platform_wait_sees_input()));
+  if (kind == POPUP_PASS_HIDDEN) wait_hidden(loop);
   return kind;
 }
 

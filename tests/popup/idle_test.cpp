@@ -91,6 +91,21 @@ TEST_F(PopupScreen, MotionDuringTheWaitBringsAPassAtOnce) {
   EXPECT_EQ(pass(10, 10), POPUP_PASS_DISAPPEARING);
 }
 
+TEST_F(PopupScreen, InputThatKeepsComingBringsAPassEveryPollPeriodAtMost) {
+  start();
+  EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
+  platform_sim_plan_pointer_move(250, 20, 10, 1);
+  EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);  // after a quiet spell: at once
+  EXPECT_EQ(platform_sim_calls()->sleep, 0);
+  // Input again 10 ms later: the next pass waits out the poll period.
+  platform_sim_plan_pointer_move(10, 30, 10, 1);
+  const double before = uptime();
+  EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);
+  EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 2);
+  EXPECT_EQ(platform_sim_calls()->sleep, 1);
+  EXPECT_NEAR(uptime(), before + 0.1, 1e-9);
+}
+
 TEST_F(PopupScreen, InputBeforeTheWaitEndsItAtOnceUnlessThePassSawIt) {
   start();
   EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);  // the pass read the pointer: a full wait
