@@ -55,7 +55,7 @@ static const PlatformServices linux_services = {
     linux_wall_seconds,    x11_message_box,         x11_display_open,     x11_surface_create,
     x11_surface_describe,  x11_surface_lock,        x11_surface_unlock,   x11_surface_release,
     x11_work_area,         x11_pointer_position,    x11_key_down,         linux_exit_process,
-    nullptr,               nullptr,
+    x11_wait_until_due,    x11_wait_sees_input,
 };
 
 const PlatformServices* platform_native_services() { return &linux_services; }

@@ -14,8 +14,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
+
+#include <poll.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -213,6 +216,72 @@ static void take_events() {
   }
 }
 
+// --- waiting for the pointer ------------------------------------------------------------
+
+// XInput 2 raw motion, selected on the root window, reaches this client for
+// every movement of a real device (mouse, touchpad, XTest) wherever the
+// pointer is; plain motion events would come only while the pointer is over
+// the root window itself. A warp (XWarpPointer) makes no raw event. -1: the
+// server has no XInput 2, and waits only sleep.
+static int xi_opcode = -1;
+
+static void select_raw_motion() {
+  int event_base = 0, error_base = 0;
+  if (!XQueryExtension(display, "XInputExtension", &xi_opcode, &event_base, &error_base)) {
+    xi_opcode = -1;
+    return;
+  }
+  int major = 2, minor = 0;
+  if (XIQueryVersion(display, &major, &minor) != Success || major < 2) {
+    xi_opcode = -1;
+    return;
+  }
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawMotion);
+  XIEventMask mask;
+  mask.deviceid = XIAllMasterDevices;
+  mask.mask_len = int(sizeof bits);
+  mask.mask = bits;
+  XISelectEvents(display, root, &mask, 1);
+}
+
+// Takes every raw input event the server has sent, without waiting; 1 when
+// there was any. Other events stay queued for take_events.
+static int take_input_events() {
+  int any = 0;
+  XEvent event;
+  while (XCheckTypedEvent(display, GenericEvent, &event))
+    if (event.xcookie.extension == xi_opcode) any = 1;
+  return any;
+}
+
+int x11_wait_sees_input() { return display && xi_opcode >= 0; }
+
+int x11_wait_until_due(uint32_t due_in_ms) {
+  if (!x11_wait_sees_input()) {
+    sleep_ns(uint64_t(due_in_ms) * 1000000u);
+    return 0;
+  }
+  XFlush(display);
+  const uint64_t deadline = monotonic_ns() + uint64_t(due_in_ms) * 1000000u;
+  pollfd watch{};
+  watch.fd = ConnectionNumber(display);
+  watch.events = POLLIN;
+  for (;;) {
+    if (take_input_events()) return 1;
+    const uint64_t now = monotonic_ns();
+    if (now >= deadline) return 0;
+    const uint64_t left_ms = (deadline - now + 999999u) / 1000000u;
+    const int ready = poll(&watch, 1, int(left_ms > 60000u ? 60000u : left_ms));
+    if (ready < 0 && errno != EINTR) {
+      sleep_ns(deadline - now);
+      return 0;
+    }
+    // Readable: what came is read by the next take_input_events (other
+    // events go to the queue), and the wait goes on when it was not input.
+  }
+}
+
 // --- the services --------------------------------------------------------------------
 
 int x11_display_open() {
@@ -254,6 +323,7 @@ int x11_display_open() {
   atom_workarea = XInternAtom(display, "_NET_WORKAREA", False);
   atom_current_desktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
   XSelectInput(display, root, StructureNotifyMask | PropertyChangeMask);
+  select_raw_motion();
   read_screen_size();
   read_refresh_period();
   work_area_stale = 1;
@@ -498,6 +568,9 @@ void x11_pointer_position(int* x, int* y) {
   Window root_back, child;
   int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
   unsigned mask = 0;
+  // Input that came before this query is answered by it; a wait counts
+  // only what comes after.
+  if (xi_opcode >= 0) take_input_events();
   XQueryPointer(display, root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask);
   *x = root_x;
   *y = root_y;

@@ -27,3 +27,8 @@ void x11_work_area(PlatformRect* out);
 void x11_pointer_position(int* x, int* y);
 int x11_key_down(PlatformKey key);
 void x11_message_box(const char* title, const char* text);
+// Waits on the connection for XInput 2 raw motion (any pointer movement by
+// a device) until the due time; without XInput 2 it sleeps and
+// x11_wait_sees_input says 0.
+int x11_wait_until_due(uint32_t due_in_ms);
+int x11_wait_sees_input();

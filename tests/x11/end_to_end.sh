@@ -23,6 +23,22 @@ trap 'exit 130' INT TERM
 
 fail() { echo "FAIL [$case_name]: $*"; case_ok=0; }
 
+# With nothing shown vantelo sleeps until a device moves the pointer (XInput
+# raw motion); a warp, which is what "xdotool mousemove X Y" does, makes no
+# such event and is noticed only at its next due wake. So every absolute
+# move here ends with a relative step through XTest, as a mouse would make:
+# the warp goes one pixel short and the step covers it.
+xdotool() {
+  if [[ $# -ge 3 && "$1" == mousemove && "$2" =~ ^[0-9]+$ && "$3" =~ ^[0-9]+$ ]]; then
+    local x="$2" y="$3" step=1
+    ((x == 0)) && step=-1
+    shift 3
+    command xdotool mousemove $((x - step)) "$y" mousemove_relative -- "$step" 0 "$@"
+  else
+    command xdotool "$@"
+  fi
+}
+
 # start_x WxHxDEPTH: a fresh Xvfb with a grey gradient on the root window;
 # sets DISPLAY, W, H.
 start_x() {
@@ -311,6 +327,28 @@ for how in Return Escape OK; do
   fi
   stop_vantelo
 done
+stop_x
+end_case
+
+# --- waiting with nothing shown --------------------------------------------------------------
+begin "after over 10 s still the box comes as the pointer enters; a warp is seen at the next due wake"
+start_x 640x480x24
+xdotool mousemove 320 240
+shot "$scratch/before.ppm"
+run_vantelo "$SOLID_GREEN"
+sleep 11
+kill -0 "$vantelo_pid" 2>/dev/null || fail "vantelo ended while waiting"
+xdotool mousemove 639 479
+wait_for 5 box_shown_at $((640 - BOX_W)) 440 $BOX_W 40 '#00FF00' || fail "no box after the long wait"
+xdotool mousemove 320 240
+wait_for 5 same_as "$scratch/before.ppm" || fail "screen not restored after the pointer left"
+# A warp alone: no raw motion, so the box comes at the latest with the
+# settings refresh 10 s on.
+command xdotool mousemove 639 479
+wait_for 12 box_shown_at $((640 - BOX_W)) 440 $BOX_W 40 '#00FF00' || fail "warped pointer not noticed"
+xdotool mousemove 320 240
+wait_for 5 same_as "$scratch/before.ppm" || fail "screen not restored after the warp left"
+stop_vantelo
 stop_x
 end_case
 
