@@ -50,21 +50,24 @@ uint32_t popup_hidden_wait_ms(const PopupLoop* loop, int wait_sees_input) {
   return due_ms > double(MAX_WAIT_MS) ? MAX_WAIT_MS : uint32_t(due_ms);
 }
 
-// Waits with nothing shown. A wake by input brings a pass at once after a
-// quiet spell, so the box comes as soon as the pointer arrives; while input
-// keeps coming, passes follow it no more often than every POLL_SLEEP_MS (a
-// mouse reporting 1,000 times a second costs ten passes a second, not a
-// thousand), and the input in between is taken as one.
+// Waits with nothing shown. Input after a quiet spell brings a pass at once,
+// so the box comes as soon as the pointer arrives. While input keeps coming,
+// the pass after a wake by input first sleeps out POLL_SLEEP_MS from that
+// wake and only then waits, taking whatever came meanwhile as one wake: a
+// mouse reporting 1,000 times a second elsewhere on the screen costs ten
+// passes a second, not a thousand.
 static void wait_hidden(PopupLoop* loop) {
-  if (!platform_wait_until_due(popup_hidden_wait_ms(loop, platform_wait_sees_input()))) return;
-  const double woken = double(SecondsClock());
-  const double since = woken - loop->last_input_pass;
-  if (loop->last_input_pass > 0.0 && since >= 0.0 && since * 1000.0 < double(POLL_SLEEP_MS)) {
-    platform_sleep(uint32_t(std::ceil(double(POLL_SLEEP_MS) - since * 1000.0 - 1e-6)));
-    loop->last_input_pass = double(SecondsClock());
-  } else {
-    loop->last_input_pass = woken;
+  uint32_t wait_ms = popup_hidden_wait_ms(loop, platform_wait_sees_input());
+  if (loop->last_input_wake > 0.0) {
+    const double since_ms = (double(SecondsClock()) - loop->last_input_wake) * 1000.0;
+    if (since_ms >= 0.0 && since_ms < double(POLL_SLEEP_MS)) {
+      uint32_t gap = uint32_t(std::ceil(double(POLL_SLEEP_MS) - since_ms - 1e-6));
+      if (gap > wait_ms) gap = wait_ms;
+      platform_sleep(gap);
+      wait_ms -= gap;
+    }
   }
+  loop->last_input_wake = platform_wait_until_due(wait_ms) ? double(SecondsClock()) : 0.0;
 }
 
 // --- the pass ---------------------------------------------------------------------------------
@@ -198,8 +201,8 @@ const char* popup_usage() {
          "                          2 tick count, 3 counter, 4 Tev date, 5 PHT)\n"
          "\n"
          "Files, in the working folder:\n"
-         "  prefs.txt       settings; read every 10 seconds and rewritten with any\n"
-         "                  missing setting added (never created)\n"
+         "  prefs.txt       settings; looked at every 10 seconds, read when it changed\n"
+         "                  and rewritten only to add a missing setting (never created)\n"
          "  font.dat        the bitmap font (read once at start-up)\n"
          "  PFX-PHT32.txt   written while S is held over the PHT reading\n"
          "\n"

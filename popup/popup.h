@@ -70,7 +70,7 @@ struct PopupLoop {
   double now;                 // SecondsClock at the top of the pass
   double next_prefs_refresh;  // prefs.txt is looked at when now passes this
   SettingsFileSeen prefs_seen;  // what the latest read of prefs.txt saw
-  double last_input_pass;     // when input last woke a hidden wait (0: never)
+  double last_input_wake;     // when input ended the latest hidden wait (0: it ended at its time)
   double suppressed_until;    // the close box keeps the popup away until then
   PopupPlan plan;             // this pass's plan
   bool shown;                 // the popup is to be on screen after this pass

@@ -97,13 +97,24 @@ TEST_F(PopupScreen, InputThatKeepsComingBringsAPassEveryPollPeriodAtMost) {
   platform_sim_plan_pointer_move(250, 20, 10, 1);
   EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);  // after a quiet spell: at once
   EXPECT_EQ(platform_sim_calls()->sleep, 0);
-  // Input again 10 ms later: the next pass waits out the poll period.
-  platform_sim_plan_pointer_move(10, 30, 10, 1);
-  const double before = uptime();
+  EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 1);
+  // Input keeps coming: the next pass sleeps out the poll period from that
+  // wake before it waits, and the input already there ends the wait.
+  const double woken = uptime();
+  platform_sim_plan_pointer_move(0, 30, 10, 1);
   EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);
-  EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 2);
   EXPECT_EQ(platform_sim_calls()->sleep, 1);
-  EXPECT_NEAR(uptime(), before + 0.1, 1e-9);
+  EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 2);
+  EXPECT_NEAR(uptime(), woken + 0.1, 1e-9);
+  // Then all is still: a full wait, and the next input is taken at once.
+  EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);
+  EXPECT_EQ(platform_sim_calls()->sleep, 2);
+  EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 2);
+  platform_sim_plan_pointer_move(5, 40, 10, 1);
+  const double still = uptime();
+  EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);
+  EXPECT_EQ(platform_sim_calls()->sleep, 2);
+  EXPECT_NEAR(uptime(), still + 0.005, 1e-9);
 }
 
 TEST_F(PopupScreen, InputBeforeTheWaitEndsItAtOnceUnlessThePassSawIt) {
