@@ -225,25 +225,6 @@ static void take_events() {
 // server has no XInput 2, and waits only sleep.
 static int xi_opcode = -1;
 
-// Raw motion is selected while the pointer is still. After a wake by it the
-// selection is dropped, so that a pointer moving on elsewhere (a mouse may
-// report 1,000 times a second) costs no event traffic at all: the caller
-// paces its passes, and each wait then asks only whether the pointer moved
-// between the last two pointer queries. Once it has not, raw motion is
-// selected again.
-static int raw_motion_selected = 0;
-
-static void set_raw_motion(int on) {
-  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-  if (on) XISetMask(bits, XI_RawMotion);
-  XIEventMask mask;
-  mask.deviceid = XIAllMasterDevices;
-  mask.mask_len = int(sizeof bits);
-  mask.mask = bits;
-  XISelectEvents(display, root, &mask, 1);
-  raw_motion_selected = on;
-}
-
 static void select_raw_motion() {
   int event_base = 0, error_base = 0;
   if (!XQueryExtension(display, "XInputExtension", &xi_opcode, &event_base, &error_base)) {
@@ -255,11 +236,14 @@ static void select_raw_motion() {
     xi_opcode = -1;
     return;
   }
-  set_raw_motion(1);
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawMotion);
+  XIEventMask mask;
+  mask.deviceid = XIAllMasterDevices;
+  mask.mask_len = int(sizeof bits);
+  mask.mask = bits;
+  XISelectEvents(display, root, &mask, 1);
 }
-
-// The last two pointer positions queried, and whether they differ.
-static int queried_x = 0, queried_y = 0, pointer_moved = 0;
 
 // Takes every raw input event the server has sent, without waiting; 1 when
 // there was any. Other events stay queued for take_events.
@@ -278,27 +262,13 @@ int x11_wait_until_due(uint32_t due_in_ms) {
     sleep_ns(uint64_t(due_in_ms) * 1000000u);
     return 0;
   }
-  if (!raw_motion_selected) {
-    // Motion was seen before: while the pointer keeps moving, report it at
-    // once; when it has stopped, listen again, and look once more so that a
-    // move made before the selection took effect is not missed.
-    if (pointer_moved) return 1;
-    set_raw_motion(1);
-    int x = 0, y = 0;
-    x11_pointer_position(&x, &y);
-    if (pointer_moved) return 1;
-  }
   XFlush(display);
   const uint64_t deadline = monotonic_ns() + uint64_t(due_in_ms) * 1000000u;
   pollfd watch{};
   watch.fd = ConnectionNumber(display);
   watch.events = POLLIN;
   for (;;) {
-    if (take_input_events()) {
-      set_raw_motion(0);
-      XFlush(display);
-      return 1;
-    }
+    if (take_input_events()) return 1;
     const uint64_t now = monotonic_ns();
     if (now >= deadline) return 0;
     const uint64_t left_ms = (deadline - now + 999999u) / 1000000u;
@@ -602,9 +572,6 @@ void x11_pointer_position(int* x, int* y) {
   // only what comes after.
   if (xi_opcode >= 0) take_input_events();
   XQueryPointer(display, root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask);
-  pointer_moved = root_x != queried_x || root_y != queried_y;
-  queried_x = root_x;
-  queried_y = root_y;
   *x = root_x;
   *y = root_y;
   pointer_mask = mask;
