@@ -116,6 +116,7 @@ inline void store_12(uint8_t* p, __m128i v) {
 // A 3-byte canvas: the glyph's bytes lie as the canvas's do.
 struct Canvas3 {
   static constexpr int STRIDE = 3;
+  static constexpr int PIXEL_BYTES = 0x0FFF;  // the bytes of four pixels, as a movemask
   // A 3-byte value (0x00RRGGBB) repeated from byte 0: b g r b g r ...
   static __m128i pattern(int value) {
     uint32_t c = uint32_t(value) & 0xFFFFFF;
@@ -137,20 +138,25 @@ struct Canvas3 {
       store_9(d, v);
     }
   }
-  // 0xFF on the three bytes of each transparent pixel: bytes equal to the
-  // transparent ones, gathered per pixel at its first byte (the two shifts
-  // bring the second and third bytes there), then spread back over three.
-  static __m128i kept(__m128i g) {
-    const __m128i same = _mm_cmpeq_epi8(g, pattern(GLYPH_CLEAR_COLOUR));
+  // 0xFF on the glyph bytes equal to the transparent pixel's.
+  static __m128i clear_bytes(__m128i g) { return _mm_cmpeq_epi8(g, pattern(GLYPH_CLEAR_COLOUR)); }
+  // 0xFF on the three bytes of each transparent pixel: the clear bytes
+  // gathered per pixel at its first byte (the two shifts bring the second
+  // and third bytes there), then spread back over three.
+  static __m128i kept(__m128i same) {
     const __m128i all_three = _mm_and_si128(same, _mm_and_si128(_mm_srli_si128(same, 1), _mm_srli_si128(same, 2)));
     const __m128i first = _mm_and_si128(all_three, _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0, 0));
     return _mm_or_si128(first, _mm_or_si128(_mm_slli_si128(first, 1), _mm_slli_si128(first, 2)));
   }
+  // Without transparent pixels every byte is painted: the nine operations of
+  // kept and the selection are saved, worth a branch.
+  static constexpr bool UNMASKED_PATH = true;
 };
 
 // A 4-byte canvas: the glyph's 3-byte pixels are spread into 4-byte lanes.
 struct Canvas4 {
   static constexpr int STRIDE = 4;
+  static constexpr int PIXEL_BYTES = 0xFFFF;
   static __m128i pattern(int value) { return _mm_set1_epi32(value & 0xFFFFFF); }
   static __m128i load_canvas(const uint8_t* d) { return _mm_loadu_si128(vec(d)); }
   static void store_canvas(uint8_t* d, __m128i v) { _mm_storeu_si128(vec(d), v); }
@@ -182,10 +188,14 @@ struct Canvas4 {
       store_12(d, v);
     }
   }
-  // 0xFF on transparent pixels and on every fourth byte.
-  static __m128i kept(__m128i g) {
-    return _mm_or_si128(_mm_cmpeq_epi32(g, _mm_set1_epi32(GLYPH_CLEAR_COLOUR)), _mm_set1_epi32(int(0xFF000000u)));
-  }
+  // 0xFF on transparent pixels.
+  static __m128i clear_bytes(__m128i g) { return _mm_cmpeq_epi32(g, _mm_set1_epi32(GLYPH_CLEAR_COLOUR)); }
+  // ... and on every fourth byte.
+  static __m128i kept(__m128i clear) { return _mm_or_si128(clear, fourth_bytes()); }
+  // The fourth bytes are kept anyway, so a vector without transparent
+  // pixels saves one operation only: not worth a branch.
+  static constexpr bool UNMASKED_PATH = false;
+  static __m128i fourth_bytes() { return _mm_set1_epi32(int(0xFF000000u)); }
 };
 
 // The blends, on 16 canvas bytes d and the glyph intensities g lying in the
@@ -254,15 +264,27 @@ inline __m128i select_painted(__m128i keep, __m128i canvas_bytes, __m128i painte
   return _mm_or_si128(_mm_and_si128(keep, canvas_bytes), _mm_andnot_si128(keep, painted));
 }
 
-// Four pixels from the canvas as it is at d: the blend where the glyph is
-// not transparent, the canvas bytes elsewhere.
+// Four pixels from the canvas as it is at d into *out: the blend where the
+// glyph is not transparent, the canvas bytes elsewhere. False, with nothing
+// loaded from the canvas, when all four are transparent (the spaces of a
+// text, the margins of most glyphs). A vector without transparent pixels,
+// as most of a dense glyph is, needs no per-pixel mask.
 template <typename Canvas, typename Blend>
-inline __m128i paint_4(const uint8_t* d, const uint8_t* g, const ColourLanes& lanes) {
-  const __m128i canvas_bytes = Canvas::load_canvas(d);
+inline bool paint_4(const uint8_t* d, const uint8_t* g, const ColourLanes& lanes, __m128i* out) {
   const __m128i glyph_bytes = Canvas::load_glyph(g);
-  const __m128i keep = Canvas::kept(glyph_bytes);
+  const __m128i clear = Canvas::clear_bytes(glyph_bytes);
+  const int clear_bits = _mm_movemask_epi8(clear) & Canvas::PIXEL_BYTES;
+  if (clear_bits == Canvas::PIXEL_BYTES) return false;
+  const __m128i canvas_bytes = Canvas::load_canvas(d);
   const __m128i painted = Blend::blend(canvas_bytes, glyph_bytes, lanes);
-  return select_painted(keep, canvas_bytes, painted);
+  if constexpr (Canvas::UNMASKED_PATH) {
+    if (clear_bits == 0) {
+      *out = painted;
+      return true;
+    }
+  }
+  *out = select_painted(Canvas::kept(clear), canvas_bytes, painted);
+  return true;
 }
 
 // Rows of n = 1-3 pixels, one part-filled vector each.
@@ -272,7 +294,8 @@ void narrow_rows(uint8_t* d, int pitch, const uint8_t* g, int n, int rows, const
     const __m128i canvas_bytes = Canvas::load_canvas_part(d, n);
     const __m128i glyph_bytes = Canvas::load_glyph_part(g, n);
     const __m128i painted = Blend::blend(canvas_bytes, glyph_bytes, lanes);
-    Canvas::store_canvas_part(d, select_painted(Canvas::kept(glyph_bytes), canvas_bytes, painted), n);
+    const __m128i keep = Canvas::kept(Canvas::clear_bytes(glyph_bytes));
+    Canvas::store_canvas_part(d, select_painted(keep, canvas_bytes, painted), n);
   }
 }
 
@@ -287,11 +310,13 @@ void vector_rows(uint8_t* d, int pitch, const uint8_t* g, int count, int rows, i
   constexpr int STRIDE = Canvas::STRIDE;
   const int last = count - 4;
   for (int j = 0; j < rows; j++, d += pitch, g += 3 * count) {
-    const __m128i tail = paint_4<Canvas, Blend>(d + last * STRIDE, g + 3 * last, lanes);
+    __m128i tail;
+    const bool tail_painted = paint_4<Canvas, Blend>(d + last * STRIDE, g + 3 * last, lanes, &tail);
     for (int i = 0; i < last; i += 4) {
-      Canvas::store_canvas(d + i * STRIDE, paint_4<Canvas, Blend>(d + i * STRIDE, g + 3 * i, lanes));
+      __m128i pixels;
+      if (paint_4<Canvas, Blend>(d + i * STRIDE, g + 3 * i, lanes, &pixels)) Canvas::store_canvas(d + i * STRIDE, pixels);
     }
-    Canvas::store_canvas(d + last * STRIDE, tail);
+    if (tail_painted) Canvas::store_canvas(d + last * STRIDE, tail);
   }
 }
 
