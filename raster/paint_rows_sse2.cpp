@@ -34,8 +34,8 @@ namespace {
 // The colour's channels as 16-bit lanes, for the low (bytes 0-7) and high
 // (bytes 8-15) half of a pixel vector.
 struct ColourLanes {
-  __m128i c[2];              // c
-  __m128i c_high[2];         // c << 8
+  __m128i c[2];                // c
+  __m128i c_high[2];           // c << 8
   __m128i complement_high[2];  // (255 - c) << 8
 };
 
@@ -314,7 +314,8 @@ void vector_rows(uint8_t* d, int pitch, const uint8_t* g, int count, int rows, i
     const bool tail_painted = paint_4<Canvas, Blend>(d + last * STRIDE, g + 3 * last, lanes, &tail);
     for (int i = 0; i < last; i += 4) {
       __m128i pixels;
-      if (paint_4<Canvas, Blend>(d + i * STRIDE, g + 3 * i, lanes, &pixels)) Canvas::store_canvas(d + i * STRIDE, pixels);
+      if (paint_4<Canvas, Blend>(d + i * STRIDE, g + 3 * i, lanes, &pixels))
+        Canvas::store_canvas(d + i * STRIDE, pixels);
     }
     if (tail_painted) Canvas::store_canvas(d + last * STRIDE, tail);
   }
@@ -322,8 +323,8 @@ void vector_rows(uint8_t* d, int pitch, const uint8_t* g, int count, int rows, i
 
 template <typename Canvas>
 constexpr GlyphRowLoops vector_row_loops() {
-  return {{nullptr, vector_rows<Canvas, TintLanes>, vector_rows<Canvas, DarkenLanes>,
-           vector_rows<Canvas, LightenLanes>, vector_rows<Canvas, SolidLanes>}};
+  return {{nullptr, vector_rows<Canvas, TintLanes>, vector_rows<Canvas, DarkenLanes>, vector_rows<Canvas, LightenLanes>,
+           vector_rows<Canvas, SolidLanes>}};
 }
 
 }  // namespace

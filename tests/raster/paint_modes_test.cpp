@@ -64,7 +64,8 @@ class PaintModes : public PaintCanvas {
     for (int i = 0; i < width; i++) row_bytes.insert(row_bytes.end(), glyph_bytes.begin(), glyph_bytes.end());
     std::vector<uint8_t> expected = plane();
     for (int i = 0; i < width; i++)
-      for (int k = 0; k < 3; k++) expected[size_t(5 * canvas.draw_pitch + (5 + i) * depth + k)] = uint8_t(cases[k]->expected[mode]);
+      for (int k = 0; k < 3; k++)
+        expected[size_t(5 * canvas.draw_pitch + (5 + i) * depth + k)] = uint8_t(cases[k]->expected[mode]);
     paint_glyph(5, 5, rgb_glyph(width, 1, row_bytes).data(), colour);
     // Every byte of the plane, the fourth byte of a 4-byte pixel included.
     std::vector<uint8_t> painted = plane();

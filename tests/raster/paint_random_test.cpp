@@ -176,7 +176,8 @@ class PaintRandom : public PaintCanvas {
               ADD_FAILURE() << "depth " << depth << " " << mode_name(mode) << ": " << w << " x " << h << " at "
                             << x << ", " << y << " viewport " << viewport[0] << "," << viewport[1] << " - "
                             << viewport[2] << "," << viewport[3] << " colour " << colour
-                            << (vector != plain ? ": vector and plain rows differ" : ": plain rows differ from the reference");
+                            << (vector != plain ? ": vector and plain rows differ"
+                                                : ": plain rows differ from the reference");
             }
           }
         }
