@@ -309,6 +309,17 @@ void vector_rows(uint8_t* d, int pitch, const uint8_t* g, int count, int rows, i
   }
   constexpr int STRIDE = Canvas::STRIDE;
   const int last = count - 4;
+  if (count <= 8) {
+    // Most glyphs: the row's last four pixels and, unless they are the
+    // whole row, its first four, without the loop below.
+    for (int j = 0; j < rows; j++, d += pitch, g += 3 * count) {
+      __m128i tail, first;
+      const bool tail_painted = paint_4<Canvas, Blend>(d + last * STRIDE, g + 3 * last, lanes, &tail);
+      if (last > 0 && paint_4<Canvas, Blend>(d, g, lanes, &first)) Canvas::store_canvas(d, first);
+      if (tail_painted) Canvas::store_canvas(d + last * STRIDE, tail);
+    }
+    return;
+  }
   for (int j = 0; j < rows; j++, d += pitch, g += 3 * count) {
     __m128i tail;
     const bool tail_painted = paint_4<Canvas, Blend>(d + last * STRIDE, g + 3 * last, lanes, &tail);
