@@ -14,6 +14,8 @@
 # 'lighten_4/dense'). Prints one line per benchmark: name, instructions per
 # glyph (paint_bench) or per text (text_bench).
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/install-packages" "$root/scripts/packages-bench"
 bench="$1"
 filter="${2:-.}"
 out="$(mktemp -d)"
