@@ -203,7 +203,6 @@ struct Canvas4 {
 
 // c * g
 struct TintLanes {
-  static constexpr int MODE = PAINT_TINT;
   static __m128i blend(__m128i, __m128i g, const ColourLanes& c) {
     __m128i r[2];
     for (int h = 0; h < 2; h++) r[h] = _mm_mulhi_epu16(c.c_high[h], low_lanes(g, h));
@@ -213,7 +212,6 @@ struct TintLanes {
 
 // d * (1 - g * (1 - c))
 struct DarkenLanes {
-  static constexpr int MODE = PAINT_DARKEN;
   static __m128i blend(__m128i d, __m128i g, const ColourLanes& c) {
     const __m128i ff = _mm_set1_epi16(0xFF);
     __m128i r[2];
@@ -227,7 +225,6 @@ struct DarkenLanes {
 
 // 1 - (1 - c * g) * (1 - d)
 struct LightenLanes {
-  static constexpr int MODE = PAINT_LIGHTEN;
   static __m128i blend(__m128i d, __m128i g, const ColourLanes& c) {
     const __m128i ff = _mm_set1_epi16(0xFF);
     const __m128i ones = _mm_set1_epi8(-1);
@@ -244,7 +241,6 @@ struct LightenLanes {
 // 1 - (1 - d * (1 - g)) * (1 - c * g). The colour's part, (255 - (c * g >>
 // 8)) << 8, is the high byte of c * g complemented: ~(c * g) & 0xFF00.
 struct SolidLanes {
-  static constexpr int MODE = PAINT_SOLID;
   static __m128i blend(__m128i d, __m128i g, const ColourLanes& c) {
     const __m128i ff = _mm_set1_epi16(0xFF);
     const __m128i ff00 = _mm_set1_epi16(short(0xFF00));
