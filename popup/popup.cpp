@@ -9,6 +9,7 @@
 #include "prefs/prefs.h"
 #include "raster/canvas.h"
 #include "raster/paint.h"
+#include "popup/installation.h"
 #include "popup/popup_draw.h"
 #include "popup/seconds_clock.h"
 
@@ -321,7 +322,7 @@ static long double popup_synth_clock() { return SecondsClock(); }
 void popup_startup(PopupLoop* loop) {
   std::memset(loop, 0, sizeof *loop);
   synth_clock = popup_synth_clock;
-  font_load(FONT_FILE_NAME, "normal");
+  font_load(popup_font_path(), "normal");
   loop->popup_width = POPUP_WIDTH;
   loop->popup_height = int(current_max_height) + POPUP_HEIGHT_MARGIN;
   canvas_open(nullptr, loop->popup_width, loop->popup_height, POPUP_TITLE, 3, 0);
@@ -353,7 +354,7 @@ void popup_shutdown(PopupLoop* loop) {
 }
 
 const char* popup_usage() {
-  return "Usage: vantelo [--help | --version]\n"
+  return "Usage: vantelo [--settings-folder] [--help | --version]\n"
          "\n"
          "While the mouse pointer rests in the chosen corner of the screen's work area,\n"
          "shows a box with a clock reading; the pointer's place across the box picks the\n"
@@ -365,17 +366,25 @@ const char* popup_usage() {
          "  font.dat        the bitmap font (read once at start-up)\n"
          "  PFX-PHT32.txt   written while S is held over the PHT reading\n"
          "\n"
+         "--settings-folder  work in $XDG_CONFIG_HOME/vantelo (else ~/.config/vantelo),\n"
+         "                   made if missing; without a font.dat there, read the\n"
+         "                   installed default font\n"
+         "\n"
          "Exit codes: 1 when the screen has fewer than 24 bits per pixel (after a\n"
-         "message), 2 when there is no display to draw on.\n";
+         "message), 2 when there is no display to draw on, 4 when the settings\n"
+         "folder cannot be made or entered.\n";
 }
 
 int popup_main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
-      if (std::strcmp(argv[i], "--version") == 0) std::printf("vantelo 0.1\n\n");
+      if (std::strcmp(argv[i], "--version") == 0) std::printf("vantelo %s\n\n", popup_version());
       std::fputs(popup_usage(), stdout);
       return 0;
     }
+  }
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], SETTINGS_FOLDER_OPTION) == 0 && !settings_folder_enter()) return settings_folder_failed();
   }
   PopupLoop loop;
   popup_startup(&loop);
