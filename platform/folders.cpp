@@ -13,8 +13,6 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 namespace {
@@ -104,24 +102,31 @@ int platform_path_is_absolute(const char* path) {
 
 int platform_make_folder(const char* path) {
   if (!path || !*path) return 0;
-  if (is_folder(path)) return 1;
   char* partial = copy_string(path);
   if (!partial) return 0;
-  // Each folder on the way, from the top down; the leading slashes of an
-  // absolute path (and a drive's "C:") are not folders to make.
+  // The leading slashes of an absolute path (and a drive's "C:") are no
+  // folders to make.
   size_t start = 0;
 #ifdef _WIN32
   if (partial[0] && partial[1] == ':') start = 2;
 #endif
   while (is_slash(partial[start])) start++;
+  // Trailing slashes dropped: Windows' _stat and _mkdir refuse them.
+  size_t end = std::strlen(partial);
+  while (end > start && is_slash(partial[end - 1])) partial[--end] = '\0';
   int made = 1;
-  for (size_t i = start; partial[i] && made; i++) {
-    if (!is_slash(partial[i])) continue;
-    partial[i] = '\0';
-    made = make_one_folder(partial);
-    partial[i] = path[i];
+  if (!is_folder(partial)) {
+    // Each folder on the way, from the top down.
+    for (size_t i = start; i < end && made; i++) {
+      // At the first slash of each run only, so no name ends in a slash.
+      if (!is_slash(partial[i]) || is_slash(partial[i - 1])) continue;
+      const char slash = partial[i];
+      partial[i] = '\0';
+      made = make_one_folder(partial);
+      partial[i] = slash;
+    }
+    if (made) made = make_one_folder(partial);
   }
-  if (made) made = make_one_folder(partial);
   std::free(partial);
   return made;
 }

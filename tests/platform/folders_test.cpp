@@ -30,7 +30,7 @@ TEST(Folders, MakeFolderMakesEveryMissingLevelAndAcceptsAnExistingOne) {
 #endif
   EXPECT_EQ(platform_make_folder(deep.string().c_str()), 1) << "an existing folder";
   EXPECT_EQ(platform_make_folder((deep.string() + "/").c_str()), 1) << "a trailing slash";
-  EXPECT_EQ(platform_make_folder("relative/x"), 1) << "relative to the working folder";
+  EXPECT_EQ(platform_make_folder("relative//x/"), 1) << "relative to the working folder, doubled slashes";
   EXPECT_TRUE(fs::is_directory("relative/x"));
 }
 

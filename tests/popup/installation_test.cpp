@@ -56,9 +56,11 @@ TEST(SettingsFolder, PathFollowsTheXdgRule) {
   }
 }
 
+// A configuration folder of the test's own: where test programs run whole
+// in one process (Windows), the tests share one scratch folder.
 struct SettingsFolderEnter : ::testing::Test {
   ScopedEnvironment scope;
-  fs::path config = fs::current_path() / "config-home";
+  fs::path config = fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
   fs::path folder = config / "vantelo";
 
   void SetUp() override {
