@@ -4,6 +4,7 @@
 #   installer_test.sh VANTELO-SETUP.EXE VERSION FONT.DAT
 # - vantelo-setup.exe /S installs vantelo.exe and font.dat (the same bytes
 #   as FONT.DAT) into %LOCALAPPDATA%\Vantelo, with its uninstaller;
+# - vantelo.exe and the installer carry VERSION in their version records;
 # - the Start-menu entry and the Startup shortcut (.lnk) run vantelo.exe
 #   there with the install folder as their working folder;
 # - the uninstall entry (the current user's Uninstall key, which Apps &
@@ -66,6 +67,13 @@ done
 cmp -s "$font" "$install/font.dat" || fail "the installed font.dat is not the built one"
 cmp -s "$(dirname "$setup")/vantelo.exe" "$install/vantelo.exe" || fail "the installed vantelo.exe is not the built one"
 ok "installed into $install_windows: $(cd "$install" && ls | tr '\n' ' ')"
+# The version records of the program and the installer (UTF-16 strings).
+version_record() { strings -el "$1" | grep -A1 -x "$2" | sed -n 2p; }
+for exe in "$install/vantelo.exe" "$setup"; do
+  [[ "$(version_record "$exe" ProductVersion)" == "$version" ]] \
+    || fail "$(basename "$exe") carries version '$(version_record "$exe" ProductVersion)', not $version"
+done
+ok "vantelo.exe and $(basename "$setup") carry version $version"
 
 startup_lnk="$(find "$programs" -maxdepth 2 -ipath '*/startup/vantelo.lnk' | head -n 1)"
 menu_lnk="$programs/Vantelo.lnk"
