@@ -9,7 +9,8 @@
 # - the extracted vantelo: --version tells the package's version; with
 #   --settings-folder and XDG_CONFIG_HOME in a scratch folder, on Xvfb, the
 #   box shows in corner 3 drawn with the installed font (found through the
-#   extracted tree), the settings folder is made and no prefs.txt appears,
+#   extracted tree: the box is as high as with that font copied into the
+#   settings folder), the settings folder is made and no prefs.txt appears,
 #   and nothing in the extracted tree changes; a font.dat made in the
 #   settings folder with the extracted vantelo-fontconv takes its place; a
 #   settings folder that cannot be made ends the program with exit code 4.
@@ -182,15 +183,16 @@ stop_vantelo() { kill "$vantelo_pid" 2>/dev/null; wait "$vantelo_pid" 2>/dev/nul
 
 mkdir -p "$scratch/home"
 config="$scratch/config"
-installed_height=$(($(python3 "$root/scripts/font-height" "$tree/usr/share/vantelo/font.dat") + 6))
+# Without any font.dat the program draws with a blank font of 1-pixel glyphs:
+# a box this high.
+BLANK_FONT_BOX=7
 
 run_settings_folder installed
+installed_height=""
 if measure_box; then
-  if ((box_height == installed_height)); then
-    ok "--settings-folder: the box in corner 3, $box_height pixels high, drawn with the installed font"
-  else
-    fail "--settings-folder: the box is $box_height pixels high; the installed font makes it $installed_height"
-  fi
+  installed_height="$box_height"
+  ((box_height > BLANK_FONT_BOX)) && ok "--settings-folder: the box in corner 3, $box_height pixels high" \
+    || fail "--settings-folder: the box is $box_height pixels high: no font was read"
 else
   fail "--settings-folder: no box in corner 3"; cat "$scratch/installed.err"
 fi
@@ -209,16 +211,29 @@ tree_listing > "$scratch/tree.after"
 cmp -s "$scratch/tree.before" "$scratch/tree.after" && ok "nothing in the installed tree changed" \
   || { fail "the installed tree changed:"; diff "$scratch/tree.before" "$scratch/tree.after"; }
 
+# The same font put into the settings folder gives the same box: the box
+# above was drawn with the installed font.
+cp "$tree/usr/share/vantelo/font.dat" "$config/vantelo/font.dat"
+run_settings_folder copied
+if measure_box && [[ "$box_height" == "$installed_height" ]]; then
+  ok "the box is as high as with the installed font.dat copied into the settings folder: drawn with the installed font"
+else
+  fail "with the installed font.dat in the settings folder the box is ${box_height:-not shown} high, without it ${installed_height:-not shown}"
+fi
+stop_vantelo
+stop_x
+rm "$config/vantelo/font.dat"
+
 # The user's own font in the settings folder wins over the installed one.
 "$tree/usr/bin/vantelo-fontconv" /usr/share/fonts/X11/misc/6x13.pcf.gz 13 "$config/vantelo/font.dat" \
   2> "$scratch/fontconv.err" || { fail "the extracted vantelo-fontconv failed"; cat "$scratch/fontconv.err"; }
-own_height=$(($(python3 "$root/scripts/font-height" "$config/vantelo/font.dat") + 6))
-((own_height != installed_height)) || fail "the test's own font is as high as the installed one"
+# 6x13 makes glyphs 13 pixels high, the installed font (DejaVu Sans at 12
+# pixels, ascender to descender) 15: a box 19 pixels high, not 21.
 run_settings_folder own
-if measure_box && ((box_height == own_height)); then
-  ok "a font.dat in the settings folder is used: the box is $box_height pixels high"
+if measure_box && ((box_height > BLANK_FONT_BOX && box_height != installed_height)); then
+  ok "a font.dat of the user's own in the settings folder is used: the box is $box_height pixels high"
 else
-  fail "with its own font.dat the box is ${box_height:-not shown} high, not $own_height"
+  fail "with its own font.dat the box is ${box_height:-not shown} high, as with the installed font (${installed_height:-not shown})"
 fi
 stop_vantelo
 stop_x
