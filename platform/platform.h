@@ -28,6 +28,15 @@
 //                until the matching unlock.
 //   work area    the part of the screen not covered by taskbars, in screen
 //                pixels, right and bottom exclusive.
+//   box window   a window of the backend's own that shows the popup box over
+//                every other window, on backends that have one (X11). It
+//                takes no input and never the focus, and the display system
+//                repaints what lies beneath when it goes, so the screen is
+//                never written to. Backends without one (Windows, the
+//                simulated screen unless a test asks) leave the three box
+//                services null, and the popup writes on the locked screen.
+//   packed rows  pixels as blue, green, red, 3 bytes each, rows one after
+//                the other; the pitch says how far apart they start.
 #pragma once
 
 #include <cstdint>
@@ -99,7 +108,9 @@ struct PlatformServices {
   // The primary surface (the whole screen), or null when it cannot be had.
   PlatformSurface* (*surface_create)();
   int (*surface_describe)(PlatformSurface* surface, PlatformSurfaceDesc* out);  // 1 or 0
-  // Locks the rectangle, waiting while the screen is busy. 1 or 0.
+  // Locks the rectangle, waiting while the screen is busy. 1 or 0. Null,
+  // with surface_unlock, on a backend with a box window, whose screen is
+  // never written (then platform_surface_lock fails).
   int (*surface_lock)(PlatformSurface* surface, PlatformRect rect, PlatformLock* out);
   // Ends a lock; address is the one the lock gave.
   void (*surface_unlock)(PlatformSurface* surface, uint8_t* address);
@@ -111,6 +122,22 @@ struct PlatformServices {
   // Ends the process with the code; on the simulated backend it is recorded
   // and the call returns, so callers must not go on as if it had not been made.
   void (*exit_process)(int code);
+  // The box window; all three null on a backend without one. The rectangle
+  // must lie wholly on the screen.
+  // Reads what the screen shows in the rectangle into packed rows (width * 3
+  // bytes apart): the desktop the box is about to cover. Made before the box
+  // is shown at a new place, while the box window is elsewhere or hidden.
+  // 1, or 0 when it cannot be read.
+  int (*box_read_desktop)(PlatformRect rect, uint8_t* rows);
+  // Shows the packed rows (pitch bytes apart) in the box window over the
+  // rectangle: moves it there, maps it above every window, and raises it
+  // again when another window has come above it since the last call. Paced
+  // to the display: a call waits until one refresh period has passed since
+  // the previous one. 1, or 0 when it cannot be shown (then it is hidden).
+  int (*box_show)(PlatformRect rect, const uint8_t* rows, int pitch);
+  // Takes the box window off the screen; what lay beneath is repainted by
+  // the display system. Nothing happens when it is not shown.
+  void (*box_hide)();
 };
 
 // --- services -----------------------------------------------------------------
@@ -130,6 +157,12 @@ void platform_work_area(PlatformRect* out);
 void platform_pointer_position(int* x, int* y);
 int platform_key_down(PlatformKey key);
 void platform_exit(int code);
+// 1 when the backend shows the box in a window of its own (the box services
+// below are there), 0 when the box is written onto the locked screen.
+int platform_has_box_window();
+int platform_box_read_desktop(PlatformRect rect, uint8_t* rows);
+int platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
+void platform_box_hide();
 
 // --- calendar layer (calendar_posix.cpp; a Windows build swaps this file) ------
 // Converts a file time to a UTC calendar time. Returns 1, or 0 when the file
@@ -183,6 +216,8 @@ enum PlatformSimFailure {
   PLATFORM_SIM_FAIL_CREATE,
   PLATFORM_SIM_FAIL_DESCRIBE,
   PLATFORM_SIM_FAIL_LOCK,
+  PLATFORM_SIM_FAIL_BOX_READ,
+  PLATFORM_SIM_FAIL_BOX_SHOW,
   PLATFORM_SIM_FAILURE_COUNT,
 };
 void platform_sim_fail(PlatformSimFailure which, int count);
@@ -199,6 +234,21 @@ void platform_sim_fail_after(PlatformSimFailure which, int successes, int count)
 // description. Checking copies the whole screen twice a lock, so benchmarks
 // turn it off.
 void platform_sim_set_checking(int on);
+
+// Box-window mode, off after platform_sim_install: the box services are
+// there and the screen can no longer be locked (a lock is a violation), as
+// on a backend whose box has a window. The window is a layer over the screen
+// memory, which stays the desktop; platform_sim_seen_pixel gives what the
+// screen shows. The order a real window needs is checked: the box is shown
+// only at a rectangle whose desktop was read since it was last hidden (the
+// desktop is read before the first drawing there, and a hidden box's pixels
+// are never shown again), hidden only while shown (once per showing), and
+// never shown outside the screen. A failed show leaves it hidden.
+void platform_sim_use_box_window(int on);
+// 0xRRGGBB of what the screen shows at (x, y): the box window's pixel where
+// it is shown, else the screen memory's (its two bytes on a 16-bit screen);
+// -1 off the screen.
+int platform_sim_seen_pixel(int x, int y);
 
 // How many times each service was called since install, what was shown and
 // asked for, and the violations found.
@@ -221,6 +271,11 @@ struct PlatformSimCalls {
   PlatformRect last_lock;    // the rectangle of the latest successful lock
   int exit_calls;
   int exit_code;             // of the latest exit_process; -1 before any
+  int box_reads;             // box-window mode: desktop reads, shows and hides
+  int box_shows;
+  int box_hides;
+  int box_shown;             // 1 while the box window is shown
+  PlatformRect box_rect;     // where it is, or was last
   int violations;
   char first_violation[256];
 };

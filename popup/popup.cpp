@@ -233,6 +233,104 @@ static int restore_moved_box(PopupLoop* loop, PlatformSurface* surface, const Pl
   return 1;
 }
 
+// Draws the box onto the canvas over the saved pixels: the reading for the
+// pointer's band and, over the close strip, the close box. Also takes the
+// keys that act on the box: S over the PHT band exports the reading, a
+// button over the close strip keeps the popup away. 0 when there is no
+// canvas to draw on.
+static bool draw_box(PopupLoop* loop, int px, int py) {
+  if (!loop->canvas_ready) return false;
+  const int width = loop->popup_width;
+  const int height = loop->popup_height;
+  const uint32_t corner = loop->settings.corner;
+  std::memcpy(canvas.draw_plane, loop->saved_background, size_t(width) * height * 3);
+  loop->display_mode =
+      popup_display_mode(corner, loop->box, px, loop->settings.tev_date_enabled, loop->settings.pht_enabled);
+  reading_fill(loop->reading_text, loop->display_mode, loop->boot_epoch);
+  popup_set_monospace(loop->display_mode == DISPLAY_PHT);
+  if (loop->display_mode == DISPLAY_PHT && platform_key_down(PLATFORM_KEY_S)) pht_export(loop->boot_epoch);
+  popup_draw_reading(&loop->settings, loop->reading_text, width, height);
+  if (popup_over_close_strip(loop->box, px, py)) {
+    popup_draw_close_box(width);
+    if (platform_key_down(PLATFORM_KEY_LEFT_BUTTON) || platform_key_down(PLATFORM_KEY_RIGHT_BUTTON))
+      loop->suppressed_until = loop->now + CLOSE_SUPPRESS_SECONDS;
+  }
+  return true;
+}
+
+// --- the box in a window of its own ------------------------------------------------------
+// On a backend with a box window the screen is only read. The desktop under
+// the box is read before the box first shows at a place, and is the
+// background of every drawing there; hiding the box takes the window away
+// and the display system repaints what is beneath as it is by then, so no
+// pixel is ever written back. When the box moves while shown, the window
+// follows: the desktop at the new place is read (the backend sees past its
+// own window) and the window moved there with the new drawing.
+
+static void window_hide(PopupLoop* loop) {
+  platform_box_hide();
+  release_saved(loop);
+}
+
+// The screen cannot hold the popup: tell the user and end the process. The
+// box was never shown at this depth.
+static PopupPassKind window_stop_for_depth(PopupLoop* loop) {
+  platform_message_box(DEPTH_ERROR_CAPTION, DEPTH_ERROR_TEXT);
+  loop->exit_code = 1;
+  platform_exit(1);
+  return POPUP_PASS_STOPPED;
+}
+
+// The pass from the placement on, for a backend with a box window. The
+// surface was used only to describe the screen and is released.
+static PopupPassKind window_pass(PopupLoop* loop, const PlatformSurfaceDesc& desc, int px, int py) {
+  const bool moved = loop->was_shown && !same_rect(loop->box, loop->saved_rect);
+  if (!loop->shown) {
+    if (!loop->was_shown) {
+      platform_sleep(POLL_SLEEP_MS);
+      return POPUP_PASS_HIDDEN;
+    }
+    if (moved) {
+      window_hide(loop);
+      return POPUP_PASS_DISAPPEARING;
+    }
+  }
+  if (desc.bits_per_pixel / 8 < 3) return window_stop_for_depth(loop);
+
+  const int width = loop->popup_width;
+  const int height = loop->popup_height;
+  const PopupPassKind kind = !loop->was_shown || moved ? POPUP_PASS_APPEARING
+                             : loop->shown            ? POPUP_PASS_SHOWING
+                                                      : POPUP_PASS_DISAPPEARING;
+  if (!loop->was_shown || moved) {
+    uint8_t* desktop = static_cast<uint8_t*>(std::malloc(size_t(width) * height * 3));
+    if (!desktop || !rect_on_surface(loop->box, desc) || !platform_box_read_desktop(loop->box, desktop)) {
+      // Nothing of the box may stay where it no longer belongs.
+      std::free(desktop);
+      if (loop->was_shown) window_hide(loop);
+      return retry(nullptr);
+    }
+    std::free(loop->saved_background);
+    loop->saved_background = desktop;
+    loop->saved_rect = loop->box;
+    loop->was_shown = false;
+  }
+
+  const bool drawn = draw_box(loop, px, py);
+  if (!loop->shown) {
+    window_hide(loop);
+    return kind;
+  }
+  const uint8_t* rows = drawn ? canvas.draw_plane : loop->saved_background;
+  const int pitch = drawn ? canvas.draw_pitch : width * 3;
+  if (!platform_box_show(loop->box, rows, pitch)) {
+    // The backend has hidden it; the next pass starts afresh.
+    release_saved(loop);
+    return retry(nullptr);
+  }
+  return kind;
+}
+
 PopupPassKind popup_pass(PopupLoop* loop) {
   loop->now = double(SecondsClock());
   if (loop->now > loop->next_prefs_refresh) {
@@ -255,6 +353,11 @@ PopupPassKind popup_pass(PopupLoop* loop) {
   // A box that could not be placed (empty) is never shown.
   loop->shown = loop->box.left < loop->box.right && popup_in_hot_region(corner, loop->box, px, py) &&
                 !(loop->suppressed_until > loop->now);
+
+  if (platform_has_box_window()) {
+    platform_surface_release(surface);
+    return window_pass(loop, desc, px, py);
+  }
 
   if (loop->was_shown && !same_rect(loop->box, loop->saved_rect)) {
     PopupPassKind stop;
@@ -286,21 +389,7 @@ PopupPassKind popup_pass(PopupLoop* loop) {
     save_from_screen(lock, loop->saved_background, width, height);
   }
 
-  if (loop->canvas_ready) {
-    std::memcpy(canvas.draw_plane, loop->saved_background, size_t(width) * height * 3);
-    loop->display_mode =
-        popup_display_mode(corner, loop->box, px, loop->settings.tev_date_enabled, loop->settings.pht_enabled);
-    reading_fill(loop->reading_text, loop->display_mode, loop->boot_epoch);
-    popup_set_monospace(loop->display_mode == DISPLAY_PHT);
-    if (loop->display_mode == DISPLAY_PHT && platform_key_down(PLATFORM_KEY_S)) pht_export(loop->boot_epoch);
-    popup_draw_reading(&loop->settings, loop->reading_text, width, height);
-    if (popup_over_close_strip(loop->box, px, py)) {
-      popup_draw_close_box(width);
-      if (platform_key_down(PLATFORM_KEY_LEFT_BUTTON) || platform_key_down(PLATFORM_KEY_RIGHT_BUTTON))
-        loop->suppressed_until = loop->now + CLOSE_SUPPRESS_SECONDS;
-    }
-    write_to_screen(lock, canvas.draw_plane, canvas.draw_pitch, width, height);
-  }
+  if (draw_box(loop, px, py)) write_to_screen(lock, canvas.draw_plane, canvas.draw_pitch, width, height);
 
   if (!loop->shown) {
     write_to_screen(lock, loop->saved_background, width * 3, width, height);

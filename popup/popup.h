@@ -1,11 +1,14 @@
 // The popup: start-up and the main loop.
 //
 // While the pointer rests in the hot region of the chosen corner of the
-// screen's work area, a box of popup_width x popup_height pixels is drawn
-// straight onto the screen with one clock reading (popup/readings.h). The
-// pixels under the box are saved on the pass where it comes up and written
-// back on the pass where it goes; every pass in between starts from the saved
-// image, draws the reading onto the canvas and copies the canvas out.
+// screen's work area, a box of popup_width x popup_height pixels is shown
+// with one clock reading (popup/readings.h). The pixels under the box are
+// saved on the pass where it comes up; every pass starts from the saved
+// image, draws the reading onto the canvas and copies the canvas out. Where
+// the platform has a box window (X11), the canvas goes into that window and
+// hiding the box takes the window away, so the screen is only ever read;
+// elsewhere (Windows) the canvas is written onto the locked screen and the
+// saved pixels are written back on the pass where the box goes.
 //
 // Everything lives in one PopupLoop record: popup_startup fills it, and each
 // popup_pass runs one pass of the loop over it, so a test can run passes one
@@ -18,7 +21,7 @@
 //   hot region   where the pointer shows the popup: the box, run on to the
 //                screen's edge on each side where the box touches the work
 //                area's border (over a taskbar, say).
-//   on screen    the box is drawn and saved_background holds what it
+//   on screen    the box is shown and saved_background holds what it
 //                covers; saved_rect is the rectangle those pixels came from.
 //   bands        the box split into equal vertical bands, one per reading,
 //                mode 0 against the screen edge of the corner.
