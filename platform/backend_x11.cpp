@@ -509,8 +509,16 @@ static void box_describe_window() {
 // Whether a compositing manager runs on the screen: it owns the selection
 // _NET_WM_CM_Sn.
 static bool compositor_running() {
-  char name[32];
-  std::snprintf(name, sizeof name, "_NET_WM_CM_S%d", DefaultScreen(display));
+  // The name built by hand: formatted printing would bring pages of the C
+  // library into memory that the program otherwise never touches.
+  char name[32] = "_NET_WM_CM_S";
+  char digits[12];
+  int n = 0;
+  for (unsigned screen = unsigned(DefaultScreen(display)); n == 0 || screen > 0; screen /= 10)
+    digits[n++] = char('0' + screen % 10);
+  size_t at = std::strlen(name);
+  while (n > 0) name[at++] = digits[--n];
+  name[at] = '\0';
   return XGetSelectionOwner(display, XInternAtom(display, name, False)) != None;
 }
 

@@ -361,8 +361,9 @@ point $((bx + BOX_W - 3)) $((by + 10))
 xdotool mousedown 3; sleep 0.3; xdotool mouseup 3
 # The before shot has the pointer elsewhere; the screen shows no pointer.
 wait_for 5 same_as "$scratch/before.ppm" || fail "not hidden after the right button in the close strip"
-for _ in $(seq 6); do
-  sleep 0.5
+# A box that came back would show within a pass (a tenth of a second).
+for _ in $(seq 3); do
+  sleep 0.4
   same_as "$scratch/before.ppm" || { fail "came back while the pointer stayed"; break; }
 done
 stop_vantelo
