@@ -364,7 +364,6 @@ static unsigned long channel_put(uint8_t value, unsigned long mask) {
   return (wide << channel_shift(mask)) & mask;
 }
 
-
 // Whether the image holds blue, green, red bytes in 32-bit pixels, the
 // layout of every usual 24-bit visual: then rows are copied byte by byte.
 static bool blue_green_red_32(const XImage* image) {
