@@ -103,10 +103,12 @@ cpu_rounds() {
 
 cpu_rounds hidden
 cpu_rounds shown
-font_height="$(python3 "$(dirname "$0")/../scripts/font-height" "$font")"
+# The box's size, from this build's own placement (both builds read the same
+# font and no prefs.txt).
+read -r _ left top right bottom < <(cd "$scratch" && "$vantelo" --box "0,0,$W,$H")
 for build in "${builds[@]}"; do
   start "$build"
-  echo "latency       $(label "$build") $("$latency" 150 $((font_height + 6)) 40)"
+  echo "latency       $(label "$build") $("$latency" $((right - left)) $((bottom - top)) 40)"
   stop
 done
 echo "idle floor:   $("$floor" 10)"

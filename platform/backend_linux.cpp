@@ -18,24 +18,17 @@ static uint64_t boot_nanoseconds() {
   return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
-static PlatformCount split(uint64_t value) {
-  PlatformCount count;
-  count.low = uint32_t(value & 0xFFFFFFFFu);
-  count.high = int32_t(uint32_t(value >> 32));
-  return count;
-}
-
 // Milliseconds since boot, truncated to 32 bits: the wrap after 2^32 ms is
 // part of the contract.
 static uint32_t linux_tick_count() { return uint32_t(boot_nanoseconds() / 1000000u); }
 
 static int linux_counter_frequency(PlatformCount* out) {
-  *out = split(1000000000u);
+  *out = platform_count_split(1000000000u);
   return 1;
 }
 
 static int linux_counter(PlatformCount* out) {
-  *out = split(boot_nanoseconds());
+  *out = platform_count_split(boot_nanoseconds());
   return 1;
 }
 

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/sim.h"
 
 static uint32_t sim_ticks;
 static uint64_t sim_frequency;
@@ -111,13 +111,6 @@ static void describe_offset(long i, char* out, size_t size) {
   std::snprintf(out, size, "row %ld, byte %ld of the row", offset / sim_pitch, offset % sim_pitch);
 }
 
-static PlatformCount split(uint64_t value) {
-  PlatformCount count;
-  count.low = uint32_t(value & 0xFFFFFFFFu);
-  count.high = int32_t(uint32_t(value >> 32));
-  return count;
-}
-
 static uint32_t sim_tick_count() {
   sim_calls.tick_count++;
   return sim_ticks;
@@ -125,13 +118,13 @@ static uint32_t sim_tick_count() {
 
 static int sim_counter_frequency(PlatformCount* out) {
   sim_calls.counter_frequency++;
-  *out = split(sim_frequency_available ? sim_frequency : 0);
+  *out = platform_count_split(sim_frequency_available ? sim_frequency : 0);
   return sim_frequency_available;
 }
 
 static int sim_counter(PlatformCount* out) {
   sim_calls.counter++;
-  *out = split(sim_count_readable ? sim_count : 0);
+  *out = platform_count_split(sim_count_readable ? sim_count : 0);
   return sim_count_readable;
 }
 

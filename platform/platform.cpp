@@ -49,3 +49,10 @@ int platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   return platform_services()->box_show(rect, rows, pitch);
 }
 void platform_box_hide() { platform_services()->box_hide(); }
+
+PlatformCount platform_count_split(uint64_t value) {
+  PlatformCount count;
+  count.low = uint32_t(value & 0xFFFFFFFFu);
+  count.high = int32_t(uint32_t(value >> 32));
+  return count;
+}

@@ -328,13 +328,16 @@ bool write_font(const char* path, const std::vector<Record>& records) {
                  "not a writable file in a writable folder");
     return false;
   }
-  std::string temp_path = target_path + ".tmp";
-  std::remove(temp_path.c_str());
-  FILE* temp = std::fopen(temp_path.c_str(), "wbx");
+  // A temporary file under a name of its own beside the target: nothing
+  // that sits there already is touched.
+  char* temp_name = nullptr;
+  FILE* temp = replace_file_create_unique_temp(target_path.c_str(), &temp_name);
   if (!temp) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", TOOL, temp_path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", TOOL, path, std::strerror(errno));
     return false;
   }
+  std::string temp_path = temp_name;
+  std::free(temp_name);
   bool ok = true;
   for (const Record& record : records) {
     uint8_t header[2] = {static_cast<uint8_t>(record.width), static_cast<uint8_t>(record.height)};

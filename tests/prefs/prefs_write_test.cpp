@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "prefs/prefs.h"
 #include "prefs/test_files.h"
@@ -32,6 +33,14 @@ void write_table(const Entries& entries, const std::string& path) {
   prefs_free(table);
 }
 
+// The temporary files in the folder: names ending in ".tmp".
+std::vector<std::string> temp_files(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
+  return found;
+}
+
 mode_t mode_of(const std::string& path) {
   struct stat info;
   EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
@@ -46,7 +55,7 @@ TEST(PrefsWrite, WritesEveryEntryAsKeyColonSpaceValue) {
   EXPECT_EQ(read_bytes(path), as_written("Text colour (RRGGBB): FF0000\n: \na:b: c: d\n\xE9: \xFF\n"));
   write_table({}, path);
   EXPECT_EQ(read_bytes(path), "");
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_TRUE(temp_files(fs::path(path).parent_path().string()).empty());
 }
 
 TEST(PrefsWrite, CreatesAMissingFileAndTakesBareNames) {
@@ -117,7 +126,7 @@ TEST(PrefsWrite, LeavesAnUnwritableFileAlone) {
   fs::create_directory(not_a_file);
   write_table({{"a", "1"}}, not_a_file);
   EXPECT_TRUE(fs::is_directory(not_a_file));
-  EXPECT_FALSE(fs::exists(not_a_file + ".tmp"));
+  EXPECT_TRUE(temp_files(base).empty());
 }
 
 TEST(PrefsWrite, WritesThroughASymbolicLinkAndKeepsIt) {
@@ -131,8 +140,11 @@ TEST(PrefsWrite, WritesThroughASymbolicLinkAndKeepsIt) {
   EXPECT_EQ(read_bytes(folder + "/dotfiles/settings.txt"), "b: 2\n");
 }
 
-TEST(PrefsWrite, StaleTemporaryFileIsReplacedNotFollowed) {
-  SKIP_ON_WINDOWS("the stale file here is a symbolic link, which Windows does not let a user make");
+// Whatever sits at "<name>.tmp" (a leftover, a file of the user's, a link)
+// is neither written through nor removed: the temporary file has a name of
+// its own.
+TEST(PrefsWrite, AnExistingTemporaryNameIsNeitherFollowedNorRemoved) {
+  SKIP_ON_WINDOWS("the file here is a symbolic link, which Windows does not let a user make");
   std::string folder = fresh_folder();
   std::string path = folder + "/prefs.txt";
   write_bytes(folder + "/victim.txt", "untouched");
@@ -140,8 +152,8 @@ TEST(PrefsWrite, StaleTemporaryFileIsReplacedNotFollowed) {
   write_table({{"a", "1"}}, path);
   EXPECT_EQ(read_bytes(path), "a: 1\n");
   EXPECT_EQ(read_bytes(folder + "/victim.txt"), "untouched");
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
-  EXPECT_FALSE(fs::is_symlink(path + ".tmp"));
+  EXPECT_TRUE(fs::is_symlink(path + ".tmp"));
+  EXPECT_EQ(temp_files(folder), std::vector<std::string>{path + ".tmp"});
 }
 
 // A child process rewrites the file in a loop, two contents in turn, and is
@@ -207,10 +219,12 @@ TEST(PrefsWrite, KillDuringWriteLeavesTheOldOrTheNewFile) {
     std::string now = read_bytes(path);
     ASSERT_TRUE(now == first_text || now == second_text)
         << "round " << round << ": " << now.size() << " bytes";
-    if (fs::exists(path + ".tmp")) {
-      interrupted++;
-      const mode_t temp_mode = mode_of(path + ".tmp");
+    const std::vector<std::string> left = temp_files(fs::path(path).parent_path().string());
+    if (!left.empty()) interrupted++;
+    for (const std::string& temp : left) {
+      const mode_t temp_mode = mode_of(temp);
       EXPECT_TRUE(temp_mode == 0600 || temp_mode == 0640) << "round " << round << ": mode 0" << std::oct << temp_mode;
+      std::remove(temp.c_str());
     }
     if (now != previous) changed++;
     previous = now;
