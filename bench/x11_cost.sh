@@ -17,7 +17,9 @@ font="$(realpath "$2")"
 latency="$(realpath "$3")"
 floor="$(realpath "$4")"
 seconds="${5:-30}"
-previous="${6:+$(realpath "$6")}"
+# The previous build: the sixth argument, or VANTELO_PREVIOUS.
+previous_arg="${6:-${VANTELO_PREVIOUS:-}}"
+previous="${previous_arg:+$(realpath "$previous_arg")}"
 scratch="$(mktemp -d)"
 pids=()
 cleanup() {

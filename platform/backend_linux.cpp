@@ -1,5 +1,6 @@
 // Native backend for Linux: the clocks, sleep and exit here; the display,
-// pointer, keys, work area and message box on an X server (backend_x11.cpp).
+// pointer, keys, work area, box window and message box on an X server
+// (backend_x11.cpp). The screen is never locked there: the box has a window.
 // Both clocks come from CLOCK_BOOTTIME, which counts
 // from boot and keeps counting through suspend, so the tick count and the
 // counter share one zero, as the callers assume.
@@ -53,8 +54,9 @@ static void linux_exit_process(int code) {
 static const PlatformServices linux_services = {
     linux_tick_count,      linux_counter_frequency, linux_counter,        linux_sleep,
     linux_wall_seconds,    x11_message_box,         x11_display_open,     x11_surface_create,
-    x11_surface_describe,  x11_surface_lock,        x11_surface_unlock,   x11_surface_release,
+    x11_surface_describe,  nullptr,                 nullptr,              x11_surface_release,
     x11_work_area,         x11_pointer_position,    x11_key_down,         linux_exit_process,
+    x11_box_read_desktop,  x11_box_show,            x11_box_hide,
     x11_wait_until_due,    x11_wait_sees_input,
 };
 

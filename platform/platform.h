@@ -30,6 +30,15 @@
 //                until the matching unlock.
 //   work area    the part of the screen not covered by taskbars, in screen
 //                pixels, right and bottom exclusive.
+//   box window   a window of the backend's own that shows the popup box over
+//                every other window, on backends that have one (X11). It
+//                takes no input and never the focus, and the display system
+//                repaints what lies beneath when it goes, so the screen is
+//                never written to. Backends without one (Windows, the
+//                simulated screen unless a test asks) leave the three box
+//                services null, and the popup writes on the locked screen.
+//   packed rows  pixels as blue, green, red, 3 bytes each, rows one after
+//                the other; the pitch says how far apart they start.
 #pragma once
 
 #include <cstdint>
@@ -103,7 +112,9 @@ struct PlatformServices {
   // The primary surface (the whole screen), or null when it cannot be had.
   PlatformSurface* (*surface_create)();
   int (*surface_describe)(PlatformSurface* surface, PlatformSurfaceDesc* out);  // 1 or 0
-  // Locks the rectangle, waiting while the screen is busy. 1 or 0.
+  // Locks the rectangle, waiting while the screen is busy. 1 or 0. Null,
+  // with surface_unlock, on a backend with a box window, whose screen is
+  // never written (then platform_surface_lock fails).
   int (*surface_lock)(PlatformSurface* surface, PlatformRect rect, PlatformLock* out);
   // Ends a lock; address is the one the lock gave.
   void (*surface_unlock)(PlatformSurface* surface, uint8_t* address);
@@ -115,6 +126,22 @@ struct PlatformServices {
   // Ends the process with the code; on the simulated backend it is recorded
   // and the call returns, so callers must not go on as if it had not been made.
   void (*exit_process)(int code);
+  // The box window; all three null on a backend without one. The rectangle
+  // must lie wholly on the screen.
+  // Reads what the screen shows in the rectangle into packed rows (width * 3
+  // bytes apart): the desktop the box is about to cover. Made before the box
+  // is shown at a new place, while the box window is elsewhere or hidden.
+  // 1, or 0 when it cannot be read.
+  int (*box_read_desktop)(PlatformRect rect, uint8_t* rows);
+  // Shows the packed rows (pitch bytes apart) in the box window over the
+  // rectangle: moves it there, maps it above every window, and raises it
+  // again when another window has come above it since the last call. Paced
+  // to the display: a call waits until one refresh period has passed since
+  // the previous one. 1, or 0 when it cannot be shown (then it is hidden).
+  int (*box_show)(PlatformRect rect, const uint8_t* rows, int pitch);
+  // Takes the box window off the screen; what lay beneath is repainted by
+  // the display system. Nothing happens when it is not shown.
+  void (*box_hide)();
   // Waits until `due_in_ms` milliseconds have passed or, earlier, until the
   // input changes: the pointer moved, a button or key went down or up. 1
   // when woken by input, 0 at the due time. Input that came before the
@@ -144,6 +171,12 @@ void platform_work_area(PlatformRect* out);
 void platform_pointer_position(int* x, int* y);
 int platform_key_down(PlatformKey key);
 void platform_exit(int code);
+// 1 when the backend shows the box in a window of its own (the box services
+// below are there), 0 when the box is written onto the locked screen.
+int platform_has_box_window();
+int platform_box_read_desktop(PlatformRect rect, uint8_t* rows);
+int platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
+void platform_box_hide();
 // Where the backend has no wait_until_due, this sleeps the whole time and
 // returns 0.
 int platform_wait_until_due(uint32_t due_in_ms);

@@ -97,14 +97,16 @@ int replace_file_allowed(const char* target) {
   return ok ? 1 : 0;
 }
 
-FILE* replace_file_create_temp(const char* temp_path) {
+FILE* replace_file_create_temp(const char* temp_path, int flags) {
+  const bool binary = (flags & REPLACE_FILE_BINARY) != 0;
 #ifdef _WIN32
   // _O_EXCL: fails when the file exists (the "x" of fopen is not known to
   // every msvcrt.dll). Windows has no group or other bits; the target's
   // read-only bit is copied before the move.
-  int fd = _open(temp_path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  int fd = _open(temp_path, _O_WRONLY | _O_CREAT | _O_EXCL | (binary ? _O_BINARY : _O_TEXT) | _O_NOINHERIT,
+                 _S_IREAD | _S_IWRITE);
   if (fd < 0) return nullptr;
-  FILE* file = _fdopen(fd, "wt");
+  FILE* file = _fdopen(fd, binary ? "wb" : "wt");
   if (!file) {
     _close(fd);
     remove(temp_path);
@@ -114,7 +116,7 @@ FILE* replace_file_create_temp(const char* temp_path) {
   // O_EXCL also refuses a symbolic link at the path, dangling or not.
   int fd = open(temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
-  FILE* file = fdopen(fd, "w");
+  FILE* file = fdopen(fd, binary ? "wb" : "w");
   if (!file) {
     close(fd);
     remove(temp_path);
@@ -163,7 +165,7 @@ int replace_file_commit(const char* temp_path, const char* target) {
 #endif
 }
 
-FILE* replace_file_create_unique_temp(const char* target, char** temp_path) {
+FILE* replace_file_create_unique_temp(const char* target, char** temp_path, int flags) {
 #ifdef _WIN32
   const unsigned long process = static_cast<unsigned long>(_getpid());
 #else
@@ -177,7 +179,7 @@ FILE* replace_file_create_unique_temp(const char* target, char** temp_path) {
   char* path = static_cast<char*>(malloc(size));
   for (int attempt = 0; attempt < REPLACE_FILE_TEMP_ATTEMPTS; attempt++) {
     snprintf(path, size, "%s.%lu-%u.tmp", target, process, serial++);
-    if (FILE* file = replace_file_create_temp(path)) {
+    if (FILE* file = replace_file_create_temp(path, flags)) {
       *temp_path = path;
       return file;
     }
@@ -193,12 +195,13 @@ namespace {
 // In a folder that is not writable no temporary file can be made there,
 // but a writable file in it can still be written in place. Opened without
 // waiting and kept only when it is a regular file, then emptied.
-FILE* open_in_place(const char* target) {
+FILE* open_in_place(const char* target, int flags) {
+  const bool binary = (flags & REPLACE_FILE_BINARY) != 0;
 #ifdef _WIN32
   if (!writable(target, false)) return nullptr;
-  int fd = _open(target, _O_WRONLY | _O_TRUNC | _O_TEXT | _O_NOINHERIT);
+  int fd = _open(target, _O_WRONLY | _O_TRUNC | (binary ? _O_BINARY : _O_TEXT) | _O_NOINHERIT);
   if (fd < 0) return nullptr;
-  FILE* file = _fdopen(fd, "wt");
+  FILE* file = _fdopen(fd, binary ? "wb" : "wt");
   if (!file) _close(fd);
   return file;
 #else
@@ -210,14 +213,14 @@ FILE* open_in_place(const char* target) {
     close(fd);
     return nullptr;
   }
-  FILE* file = fdopen(fd, "w");
+  FILE* file = fdopen(fd, binary ? "wb" : "w");
   if (!file) close(fd);
   return file;
 #endif
 }
 
 int write_in_place(const char* target, ReplaceFileWriter write, const void* context, int flags) {
-  FILE* file = open_in_place(target);
+  FILE* file = open_in_place(target, flags);
   if (!file) return 0;
   bool ok = write(file, context) != 0;
   if (flags & REPLACE_FILE_SYNC) ok = ok && replace_file_sync(file);
@@ -249,7 +252,7 @@ int replace_file_with_writer(const char* path, ReplaceFileWriter write, const vo
   // the target is opened, followed or removed.
   char* temp_path = nullptr;
   int done = 0;
-  if (FILE* temp = replace_file_create_unique_temp(target, &temp_path)) {
+  if (FILE* temp = replace_file_create_unique_temp(target, &temp_path, flags)) {
     bool ok = write(temp, context) != 0;
     if (flags & REPLACE_FILE_SYNC) ok = ok && replace_file_sync(temp);
     ok = (fclose(temp) == 0) && ok;

@@ -24,11 +24,12 @@ char* replace_file_target(const char* path);
 // root) whom the system would let write anyway.
 int replace_file_allowed(const char* target);
 
-// Creates `temp_path` as a new file for writing in text mode, readable and
+// Creates `temp_path` as a new file for writing (in text mode, or binary
+// with REPLACE_FILE_BINARY among `flags`), readable and
 // writable by its owner only, so that nobody else can read the settings
 // while they are being written. Fails (null) when anything, a symbolic link
 // included, already sits at that path.
-FILE* replace_file_create_temp(const char* temp_path);
+FILE* replace_file_create_temp(const char* temp_path, int flags);
 
 // Flushes `temp` and pushes its content to the disk. 1 on success.
 int replace_file_sync(FILE* temp);
@@ -48,7 +49,7 @@ constexpr int REPLACE_FILE_TEMP_ATTEMPTS = 100;
 // a name already taken is never touched, the next one is tried. The path
 // goes to *temp_path (a heap string, free()); null (and *temp_path null)
 // when no name could be had.
-FILE* replace_file_create_unique_temp(const char* target, char** temp_path);
+FILE* replace_file_create_unique_temp(const char* target, char** temp_path, int flags);
 
 // Writes the new content into the temporary file; 1 when every write
 // succeeded.
@@ -64,6 +65,9 @@ enum ReplaceFileFlags {
   // a writable regular file is rewritten in place instead (a reader may then
   // see it cut, and a crash may leave it so).
   REPLACE_FILE_IN_PLACE_FALLBACK = 2,
+  // The content is bytes, not text: no line-end translation where the
+  // system has one (Windows).
+  REPLACE_FILE_BINARY = 4,
 };
 
 // Replaces the file at `path` with what `write` puts into a temporary file

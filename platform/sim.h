@@ -55,6 +55,8 @@ enum PlatformSimFailure {
   PLATFORM_SIM_FAIL_CREATE,
   PLATFORM_SIM_FAIL_DESCRIBE,
   PLATFORM_SIM_FAIL_LOCK,
+  PLATFORM_SIM_FAIL_BOX_READ,
+  PLATFORM_SIM_FAIL_BOX_SHOW,
   PLATFORM_SIM_FAILURE_COUNT,
 };
 void platform_sim_fail(PlatformSimFailure which, int count);
@@ -71,6 +73,21 @@ void platform_sim_fail_after(PlatformSimFailure which, int successes, int count)
 // description. Checking copies the whole screen twice a lock, so benchmarks
 // turn it off.
 void platform_sim_set_checking(int on);
+
+// Box-window mode, off after platform_sim_install: the box services are
+// there and the screen can no longer be locked (a lock is a violation), as
+// on a backend whose box has a window. The window is a layer over the screen
+// memory, which stays the desktop; platform_sim_seen_pixel gives what the
+// screen shows. The order a real window needs is checked: the box is shown
+// only at a rectangle whose desktop was read since it was last hidden (the
+// desktop is read before the first drawing there, and a hidden box's pixels
+// are never shown again), hidden only while shown (once per showing), and
+// never shown outside the screen. A failed show leaves it hidden.
+void platform_sim_use_box_window(int on);
+// 0xRRGGBB of what the screen shows at (x, y): the box window's pixel where
+// it is shown, else the screen memory's (its two bytes on a 16-bit screen);
+// -1 off the screen.
+int platform_sim_seen_pixel(int x, int y);
 
 // How many times each service was called since install, what was shown and
 // asked for, and the violations found.
@@ -97,6 +114,11 @@ struct PlatformSimCalls {
   PlatformRect last_lock;    // the rectangle of the latest successful lock
   int exit_calls;
   int exit_code;             // of the latest exit_process; -1 before any
+  int box_reads;             // box-window mode: desktop reads, shows and hides
+  int box_shows;
+  int box_hides;
+  int box_shown;             // 1 while the box window is shown
+  PlatformRect box_rect;     // where it is, or was last
   int violations;
   char first_violation[256];
 };

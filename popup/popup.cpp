@@ -8,6 +8,7 @@
 
 #include "font/font_store.h"
 #include "font/variants.h"
+#include "popup/installation.h"
 #include "popup/popup_draw.h"
 #include "popup/seconds_clock.h"
 #include "raster/canvas.h"
@@ -146,7 +147,7 @@ static long double popup_synth_clock() { return SecondsClock(); }
 
 // The font, and the box's size from it.
 static void load_font(PopupLoop* loop) {
-  font_load(FONT_FILE_NAME, "normal");
+  font_load(popup_font_path(), "normal");
   loop->popup_width = POPUP_WIDTH;
   loop->popup_height = int(current_max_height) + POPUP_HEIGHT_MARGIN;
 }
@@ -187,7 +188,7 @@ void popup_shutdown(PopupLoop* loop) {
 }
 
 const char* popup_usage() {
-  return "Usage: vantelo [--help | --version | --box LEFT,TOP,RIGHT,BOTTOM]\n"
+  return "Usage: vantelo [--settings-folder] [--help | --version | --box LEFT,TOP,RIGHT,BOTTOM]\n"
          "\n"
          "While the mouse pointer rests in the chosen corner of the screen's work area,\n"
          "shows a box with a clock reading; the pointer's place across the box picks the\n"
@@ -206,9 +207,14 @@ const char* popup_usage() {
          "  font.dat        the bitmap font (read once at start-up)\n"
          "  PFX-PHT32.txt   written while S is held over the PHT reading\n"
          "\n"
+         "--settings-folder  work in $XDG_CONFIG_HOME/vantelo (else ~/.config/vantelo),\n"
+         "                   made if missing; without a font.dat there, read the\n"
+         "                   installed default font\n"
+         "\n"
          "Exit codes: 1 when the screen has fewer than 24 bits per pixel (after a\n"
          "message), 2 when there is no display to draw on (after a message), 2 for a\n"
-         "--box without a work area.\n";
+         "--box without a work area, 4 when the settings folder cannot be made or\n"
+         "entered.\n";
 }
 
 // --box: the plan for each band of the box, printed. The pointer position
@@ -250,10 +256,17 @@ static int print_box(const char* area_text) {
 int popup_main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
-      if (std::strcmp(argv[i], "--version") == 0) std::printf("vantelo 0.1\n\n");
+      if (std::strcmp(argv[i], "--version") == 0) std::printf("vantelo %s\n\n", popup_version());
       std::fputs(popup_usage(), stdout);
       return 0;
     }
+  }
+  // The settings folder comes first, so that --box reads the settings and
+  // font the program would use.
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], SETTINGS_FOLDER_OPTION) == 0 && !settings_folder_enter()) return settings_folder_failed();
+  }
+  for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--box") == 0) return print_box(i + 1 < argc ? argv[i + 1] : nullptr);
   }
   PopupLoop loop;

@@ -2,8 +2,9 @@
 //
 // While the pointer rests in the hot region of the chosen corner of the
 // screen's work area (popup/plan.h), a box of popup_width x popup_height
-// pixels is drawn straight onto the screen with one clock reading
-// (popup/readings.h).
+// pixels is shown over every window with one clock reading
+// (popup/readings.h): in a window of its own where the platform has a box
+// window (X11), else drawn onto the locked screen (Windows).
 //
 // Everything lives in one PopupLoop record: popup_startup fills it, and each
 // popup_pass runs one pass of the loop over it, so a test can run passes one
@@ -18,7 +19,8 @@
 //   2. the drawing (popup/popup_draw.h): the reading drawn onto the canvas
 //      over the pixels under the box;
 //   3. the screen copy (popup/screen_copy.h): the pixels under the box saved,
-//      the canvas put out, the saved pixels put back;
+//      the canvas put out (into the box window, or onto the screen), and the
+//      box taken away (the window hidden, or the saved pixels put back);
 //   4. the effects (popup/effects.h), after the screen is unlocked: the PHT
 //      export and the settings written back.
 #pragma once

@@ -84,6 +84,60 @@ ScreenCopyResult restore_moved_box(ScreenCopy* copy, PlatformSurface* surface, c
   return SCREEN_COPY_SHOWN;
 }
 
+// --- in a box window ---------------------------------------------------------------------------
+
+void window_hide(ScreenCopy* copy) {
+  platform_box_hide();
+  screen_copy_free(copy);
+}
+
+// The pass on a platform with a box window; the surface only described the
+// screen and is released.
+ScreenCopyResult window_pass(ScreenCopy* copy, const PlatformSurfaceDesc& desc, PlatformRect box, bool shown,
+                             ScreenDrawFunc draw, void* context) {
+  const bool was_shown = copy->saved != nullptr;
+  const bool moved = was_shown && !same_rect(box, copy->saved_rect);
+  if (!shown) {
+    if (!was_shown) return SCREEN_COPY_HIDDEN;
+    if (moved) {
+      window_hide(copy);
+      return SCREEN_COPY_DISAPPEARED;
+    }
+  }
+  // The box was never shown at such a depth.
+  if (desc.bits_per_pixel / 8 < 3) return SCREEN_COPY_TOO_SHALLOW;
+
+  const int width = copy->width;
+  const int height = copy->height;
+  if (!was_shown || moved) {
+    uint8_t* desktop = static_cast<uint8_t*>(std::malloc(size_t(width) * height * 3));
+    if (!desktop || !rect_on_surface(box, desc) || !platform_box_read_desktop(box, desktop)) {
+      std::free(desktop);
+      if (was_shown) window_hide(copy);
+      return SCREEN_COPY_FAILED;
+    }
+    screen_copy_free(copy);
+    copy->saved = desktop;
+    copy->saved_rect = box;
+  }
+  const BoxImage image = draw(context, copy->saved);
+  const ScreenCopyResult done = !was_shown || moved ? SCREEN_COPY_APPEARED
+                                : shown             ? SCREEN_COPY_SHOWN
+                                                    : SCREEN_COPY_DISAPPEARED;
+  if (!shown) {
+    window_hide(copy);
+    return done;
+  }
+  const uint8_t* rows = image.rows ? image.rows : copy->saved;
+  const int pitch = image.rows ? image.pitch : width * 3;
+  if (!platform_box_show(box, rows, pitch)) {
+    // The platform has hidden it.
+    screen_copy_free(copy);
+    return SCREEN_COPY_FAILED;
+  }
+  return done;
+}
+
 }  // namespace
 
 bool screen_copy_on_screen(const ScreenCopy* copy) { return copy->saved != nullptr; }
@@ -99,6 +153,10 @@ ScreenCopyResult screen_copy_pass(ScreenCopy* copy, PlatformRect box, bool shown
   if (!surface) return SCREEN_COPY_FAILED;
   PlatformSurfaceDesc desc;
   if (!platform_surface_describe(surface, &desc)) return end_pass(surface, SCREEN_COPY_FAILED);
+  if (platform_has_box_window()) {
+    platform_surface_release(surface);
+    return window_pass(copy, desc, box, shown, draw, context);
+  }
 
   if (copy->saved && !same_rect(box, copy->saved_rect)) {
     const ScreenCopyResult restored = restore_moved_box(copy, surface, desc);

@@ -1,21 +1,31 @@
 // Putting the box on the screen and taking it off again: the one part of a
-// pass that touches the screen.
+// pass that touches the screen. It goes one of two ways, chosen on every
+// pass by what the platform offers.
 //
-// The box is drawn straight onto the screen. On the pass where it comes up
-// the pixels under it are saved; every pass while it shows hands those saved
-// pixels to the drawing step, which draws the box over them, and puts the
-// result out; on the pass where it goes the saved pixels are put back. When
-// the box moves (a new corner, work area or screen) the old place is put back
-// first and the box comes up anew.
+// In a box window (the platform has one: X11). The screen is only read. On
+// the pass where the box comes up at a place, the desktop under it is read
+// and saved; every pass while it shows hands those saved pixels to the
+// drawing step, which draws the box over them, and shows the result in the
+// window; on the pass where it goes the window is hidden, and the display
+// system paints what is beneath as it is then. When the box moves (a new
+// corner, work area or screen) the window follows: the desktop at the new
+// place is read (the platform sees past its own window) and the window moved
+// there with the new drawing. A failed platform call hides the window and
+// drops the saved pixels, so nothing of the box stays where it no longer
+// belongs and the next pass starts afresh.
 //
-// Everything happens between one lock of the box's rectangle and its
-// unlock, inside one surface created and released within the pass; the
-// drawing step runs inside the lock and must touch no file. A failed
-// platform call ends the pass with nothing changed on screen and the saved
-// pixels kept, so the next pass can finish the work.
-//
-// Pixels move 3 bytes at a time between the screen and packed 3-byte rows;
-// the fourth byte of a 32-bit screen pixel is never written.
+// Straight onto the screen (no box window: Windows). On the pass where the
+// box comes up the pixels under it are saved; every pass while it shows
+// hands those saved pixels to the drawing step, which draws the box over
+// them, and puts the result out; on the pass where it goes the saved pixels
+// are put back. When the box moves the old place is put back first and the
+// box comes up anew. Everything happens between one lock of the box's
+// rectangle and its unlock, inside one surface created and released within
+// the pass; the drawing step runs inside the lock and must touch no file. A
+// failed platform call ends the pass with nothing changed on screen and the
+// saved pixels kept, so the next pass can finish the work. Pixels move 3
+// bytes at a time between the screen and packed 3-byte rows; the fourth byte
+// of a 32-bit screen pixel is never written.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +56,7 @@ enum ScreenCopyResult {
   SCREEN_COPY_HIDDEN,        // nothing was on screen and nothing is to be
   SCREEN_COPY_APPEARED,      // saved the screen under the box, drew it
   SCREEN_COPY_SHOWN,         // drew it again
-  SCREEN_COPY_DISAPPEARED,   // put the saved pixels back (after a last drawing, unless the box moved)
+  SCREEN_COPY_DISAPPEARED,   // took the box away (after a last drawing, unless the box moved)
   SCREEN_COPY_TOO_SHALLOW,   // the screen has fewer than 24 bits a pixel: nothing drawn, surface released
 };
 

@@ -311,7 +311,7 @@ bool write_sheet(const char* font_path, const char* out_path) {
   // The temporary file is made beside the picture under a name of its own,
   // so that nothing already there is touched.
   char* temp_name = nullptr;
-  FILE* temp = replace_file_create_unique_temp(out_path, &temp_name);
+  FILE* temp = replace_file_create_unique_temp(out_path, &temp_name, REPLACE_FILE_BINARY);
   if (!temp) {
     canvas_close(0);
     std::fprintf(stderr, "%s: cannot write %s\n", TOOL, out_path);

@@ -30,22 +30,29 @@ struct NonRegular {
   bool (*make)(const char* path);
 };
 
+// Removes what is at path, a file or an empty folder alike (std::remove
+// takes no folder on Windows).
+inline void clear(const char* path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
 #ifndef _WIN32
 inline bool make_fifo(const char* path) {
-  std::remove(path);
+  clear(path);
   return mkfifo(path, 0600) == 0;
 }
 inline bool make_zero(const char* path) {
-  std::remove(path);
+  clear(path);
   return symlink("/dev/zero", path) == 0;
 }
 inline bool make_urandom(const char* path) {
-  std::remove(path);
+  clear(path);
   return symlink("/dev/urandom", path) == 0;
 }
 #endif
 inline bool make_folder(const char* path) {
-  std::remove(path);
+  clear(path);
   std::error_code error;
   return std::filesystem::create_directory(path, error);
 }

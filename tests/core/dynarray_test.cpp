@@ -389,11 +389,11 @@ TEST(DynArrayFile, SavingToSpecialFilesReturnsAtOnce) {
   dynarray_append(&array, &byte);
   for (const nonregular_files::NonRegular& special : nonregular_files::all()) {
     SCOPED_TRACE(special.kind);
-    ASSERT_TRUE(special.make("special.cgf"));
-    EXPECT_RETURNS_IN_TIME(dynarray_save_compact(array, "special.cgf"));
-    EXPECT_TRUE(nonregular_files::still_special("special.cgf"));
+    ASSERT_TRUE(special.make("saved.cgf"));
+    EXPECT_RETURNS_IN_TIME(dynarray_save_compact(array, "saved.cgf"));
+    EXPECT_TRUE(nonregular_files::still_special("saved.cgf"));
   }
-  std::filesystem::remove("special.cgf");
+  std::filesystem::remove("saved.cgf");
   dynarray_free(array);
 }
 
