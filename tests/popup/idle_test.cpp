@@ -185,7 +185,10 @@ TEST_F(PopupScreen, SuppressionEndsAfterFiveMinutesWithoutInput) {
 // --- prefs.txt --------------------------------------------------------------------------------
 
 TEST_F(PopupScreen, UnchangedPrefsAreNeitherReadNorWrittenAgain) {
-  write_prefs(FULL_PREFS);
+  // The file as the program itself writes it on this system (CR LF line
+  // ends on Windows), so that there is nothing to rewrite.
+  const std::string full = as_written(FULL_PREFS);
+  write_prefs(full);
   fs::last_write_time(PREFS_FILE_NAME, long_ago());
   const PlatformFileStamp before = stamp_of(PREFS_FILE_NAME);
   start();
@@ -197,12 +200,12 @@ TEST_F(PopupScreen, UnchangedPrefsAreNeitherReadNorWrittenAgain) {
   const PlatformFileStamp after = stamp_of(PREFS_FILE_NAME);
   EXPECT_EQ(platform_file_stamps_equal(&before, &after), 1);
   EXPECT_EQ(after.file_number, before.file_number);
-  EXPECT_EQ(read_text_file(PREFS_FILE_NAME), FULL_PREFS);
+  EXPECT_EQ(read_text_file(PREFS_FILE_NAME), full);
 
   // Bytes changed in place, with the size and the time put back as they
   // were, leave the stamp as it was: the file is not read again.
   const fs::file_time_type old_time = fs::last_write_time(PREFS_FILE_NAME);
-  std::string green = FULL_PREFS;
+  std::string green = full;
   green.replace(green.find("FF0000"), 6, "00FF00");
   write_prefs(green);
   fs::last_write_time(PREFS_FILE_NAME, old_time);
@@ -212,7 +215,7 @@ TEST_F(PopupScreen, UnchangedPrefsAreNeitherReadNorWrittenAgain) {
 
   // The same bytes saved as an editor saves by rename: a new file, moved
   // over the old one, with the same size and time (as touch -d would set).
-  std::string blue = FULL_PREFS;
+  std::string blue = full;
   blue.replace(blue.find("FF0000"), 6, "0000FF");
   write_text_file("prefs.txt.new", blue);
   fs::last_write_time("prefs.txt.new", old_time);
