@@ -367,7 +367,12 @@ int x11_display_open() {
   atom_workarea = XInternAtom(display, "_NET_WORKAREA", False);
   atom_current_desktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
   XSelectInput(display, root, ROOT_EVENTS);
-  select_raw_motion();
+  // Waiting on raw motion is switched on only by VANTELO_X11_WAIT_FOR_INPUT
+  // for now: in end-to-end runs under load the box sometimes came only at
+  // the next due wake, so a pointer entering the corner was missed for up
+  // to 10 s. Without it the hidden loop looks every 100 ms, as a server
+  // without XInput 2 does.
+  if (std::getenv("VANTELO_X11_WAIT_FOR_INPUT")) select_raw_motion();
   read_screen_size();
   read_refresh_period();
   work_area_stale = 1;
