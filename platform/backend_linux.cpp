@@ -57,7 +57,7 @@ static const PlatformServices linux_services = {
     x11_surface_describe,  nullptr,                 nullptr,              x11_surface_release,
     x11_work_area,         x11_pointer_position,    x11_key_down,         linux_exit_process,
     x11_box_read_desktop,  x11_box_show,            x11_box_hide,
-    x11_wait_until_due,    x11_wait_sees_input,
+    x11_wait_until_due,    x11_wait_sees_input,     x11_desktop_scale_percent,
 };
 
 const PlatformServices* platform_native_services() { return &linux_services; }

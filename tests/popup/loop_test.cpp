@@ -464,7 +464,7 @@ TEST_F(PopupScreen, SHeldOverThePhtBandWritesTheExportOnEveryPass) {
 
 // --- preferences -----------------------------------------------------------------------------------
 
-TEST_F(PopupScreen, UnrelatedLineGainsTheFourDefaultsAfterTheFirstPass) {
+TEST_F(PopupScreen, UnrelatedLineGainsTheDefaultsAfterTheFirstPass) {
   write_prefs("Favourite fruit: apple\n");
   start();
   pass(10, 10);
@@ -473,7 +473,8 @@ TEST_F(PopupScreen, UnrelatedLineGainsTheFourDefaultsAfterTheFirstPass) {
             "Text colour (RRGGBB): 80FFC0\n"
             "Background colour (RRGGBB): 000000\n"
             "Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): L\n"
-            "Corner number (hint- look at NumPad): 3\n"));
+            "Corner number (hint- look at NumPad): 3\n"
+            "Scale (percent, or auto): auto\n"));
   EXPECT_EQ(loop.settings.text_colour, 0x80FFC0u);
   EXPECT_EQ(loop.settings.background_colour, 0u);
   EXPECT_EQ(loop.settings.blend_style, BlendStyle::Plain);
@@ -555,7 +556,7 @@ TEST(PopupPrefs, ValuesThatDoNotParseKeepTheSettingBefore) {
   };
   fresh_libraries();
   for (const Case& c : cases) {
-    PopupSettings settings = {0x111111, 0x222222, BlendStyle::Boxed, 1, 5, false, false};
+    PopupSettings settings = {0x111111, 0x222222, BlendStyle::Boxed, 1, 5, false, false, 0};
     write_text_file(PREFS_FILE_NAME, std::string(c.line) + "\n");
     settings_refresh(&settings);
     // Defaults fill in whatever the line did not give.
