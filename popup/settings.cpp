@@ -70,7 +70,7 @@ void apply_corner(const char* value, PopupSettings* settings) {
 }
 
 // A whole number of percent from 50 to 400, with or without a '%' after it
-// and blanks around; anything else (auto, a fraction, a number out of that
+// and blanks around and between; anything else (auto, a fraction, a number out of that
 // range, no line) is auto, 0. Unlike the other settings a bad value does not
 // keep the previous one: the box falls back to the desktop's scale.
 void apply_scale(const char* value, PopupSettings* settings) {
@@ -85,6 +85,7 @@ void apply_scale(const char* value, PopupSettings* settings) {
     if (number > SCALE_MAX_PERCENT) return;
   }
   if (p == digits) return;
+  while (*p == ' ' || *p == '\t') p++;
   if (*p == '%') p++;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
   if (*p != '\0' || number < SCALE_MIN_PERCENT) return;
