@@ -14,7 +14,7 @@
 #   and nothing in the extracted tree changes; a font.dat made in the
 #   settings folder with the extracted vantelo-fontconv takes its place;
 #   with "Scale (percent, or auto): 200" the installed font-200.dat draws a
-#   box 300 pixels wide and twice as high; a settings folder that cannot be
+#   box about twice as high; a settings folder that cannot be
 #   made ends the program with exit code 4.
 # Everything started here is stopped on exit.
 set -uo pipefail
