@@ -276,6 +276,8 @@ const char* popup_usage() {
          "  prefs.txt       settings; looked at every 10 seconds, read when it changed\n"
          "                  and rewritten only to add a missing setting (never created)\n"
          "  font.dat        the bitmap font (read once at start-up)\n"
+         "  font-NNN.dat    the same font for a scale of NNN percent, beside font.dat\n"
+         "                  (the Scale setting, or the desktop's: Xft.dpi / 96)\n"
          "  PFX-PHT32.txt   written while S is held over the PHT reading\n"
          "\n"
          "--settings-folder  work in $XDG_CONFIG_HOME/vantelo (else ~/.config/vantelo),\n"
