@@ -38,7 +38,7 @@ TEST(Scale, SettingTakesWholePercentsFrom50To400AndElseMeansAuto) {
   write_text_file(PREFS_FILE_NAME, "Corner number (hint- look at NumPad): 3\n");
   PopupSettings settings = settings_start();
   settings_refresh(&settings);
-  EXPECT_NE(read_text_file(PREFS_FILE_NAME).find("\nScale (percent, or auto): auto\n"), std::string::npos);
+  EXPECT_NE(read_text_file(PREFS_FILE_NAME).find("Scale (percent, or auto): auto"), std::string::npos);
   fresh_libraries();
 }
 
