@@ -309,7 +309,9 @@ static int print_box(const char* area_text) {
   settings_read(&loop.settings, &table);
   prefs_free(table);
   const PopupSettings& s = loop.settings;
-  choose_scale(&loop, scale_wanted_percent(s.scale_percent, platform_desktop_scale_percent()), work_area);
+  // The desktop is asked only when the settings leave the scale to it.
+  const int desktop_percent = s.scale_percent ? 0 : platform_desktop_scale_percent();
+  choose_scale(&loop, scale_wanted_percent(s.scale_percent, desktop_percent), work_area);
   const PlatformRect box = popup_place_box(s.corner, work_area, loop.popup_width, loop.popup_height);
   std::printf("box %d %d %d %d\n", box.left, box.top, box.right, box.bottom);
   int first[DISPLAY_PHT + 1], last[DISPLAY_PHT + 1];

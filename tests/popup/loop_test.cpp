@@ -678,7 +678,9 @@ TEST_F(PopupScreen, NoFileIsWrittenWhileTheScreenIsLocked) {
 TEST(PopupProgram, BoxOptionPrintsTheBoxAndAPointOverEachReading) {
   fresh_libraries();
   write_font_of_height(14);
-  write_text_file(PREFS_FILE_NAME, "Corner number (hint- look at NumPad): 7\nPHT:\n");
+  // The scale is set, so that a desktop's own (this test may run on one) cannot change the box.
+  const char* const prefs = "Corner number (hint- look at NumPad): 7\nPHT:\nScale (percent, or auto): 100\n";
+  write_text_file(PREFS_FILE_NAME, prefs);
   char name[] = "vantelo";
   char option[] = "--box";
   char area[] = "0,0,400,260";
@@ -689,7 +691,7 @@ TEST(PopupProgram, BoxOptionPrintsTheBoxAndAPointOverEachReading) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "box 0 0 150 20\n"
             "reading 0 14 10\nreading 1 44 10\nreading 2 74 10\nreading 3 104 10\nreading 5 134 10\n");
-  EXPECT_EQ(read_text_file(PREFS_FILE_NAME), "Corner number (hint- look at NumPad): 7\nPHT:\n");
+  EXPECT_EQ(read_text_file(PREFS_FILE_NAME), prefs);
   EXPECT_EQ(canvas.bytes_per_pixel, 0);
 
   char bad[] = "0,0,400";
