@@ -219,18 +219,39 @@ static PlatformRect read_work_area() {
   return area;
 }
 
-// Takes what the server sent since the last look: a resized root, RandR
-// changes, changed root properties, and while the box is shown a window
-// mapped or restacked right above it. Only marks what must be read or done
-// again. Only events Xlib has read already are taken, without asking the
-// socket: every pass reads a reply (the pointer query), which brings in what
-// came before it, so a change is seen one pass later at most, and a hidden
-// pass makes no extra system calls.
+// XInput 2 raw motion, selected on the root window, reaches this client for
+// every movement of a real device (mouse, touchpad, XTest) wherever the
+// pointer is; plain motion events would come only while the pointer is over
+// the root window itself. A warp (XWarpPointer) makes no raw event. -1: the
+// server has no XInput 2, and waits only sleep.
+static int xi_opcode = -1;
+
+// Raw input that the latest pointer query did not answer: the next wait
+// ends at once. An event carries the serial of the last request the server
+// had done when it made the event, so input with the query's serial or a
+// later one came after the query. Noted wherever events are taken from
+// Xlib's queue, since any call that reads a reply may bring input in with
+// it, and no wait may then sleep past it.
+static unsigned long query_serial = 0;
+static int input_unanswered = 0;
+
+// Takes what the server sent since the last look: raw input, a resized
+// root, RandR changes, changed root properties, and while the box is shown
+// a window mapped or restacked right above it. Only marks what must be read
+// or done again. Only events Xlib has read already are taken, without asking
+// the socket: every pass reads a reply (the pointer query), which brings in
+// what came before it, so a change is seen one pass later at most, and a
+// hidden pass makes no extra system calls.
 static void take_events() {
   while (XEventsQueued(display, QueuedAlready) > 0) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == ConfigureNotify && event.xconfigure.window == root) {
+    if (event.type == GenericEvent) {
+      // Only that it came counts; Xlib frees the event's data at the next
+      // XNextEvent.
+      if (event.xcookie.extension == xi_opcode && long(event.xcookie.serial - query_serial) >= 0)
+        input_unanswered = 1;
+    } else if (event.type == ConfigureNotify && event.xconfigure.window == root) {
       screen_width = event.xconfigure.width;
       screen_height = event.xconfigure.height;
       work_area_stale = 1;
@@ -255,14 +276,15 @@ static void take_events() {
   }
 }
 
-// --- waiting for the pointer ------------------------------------------------------------
+// Takes everything the server has sent: what Xlib holds, then what the
+// socket has, without waiting.
+static void take_all_events() {
+  take_events();
+  XEventsQueued(display, QueuedAfterReading);
+  take_events();
+}
 
-// XInput 2 raw motion, selected on the root window, reaches this client for
-// every movement of a real device (mouse, touchpad, XTest) wherever the
-// pointer is; plain motion events would come only while the pointer is over
-// the root window itself. A warp (XWarpPointer) makes no raw event. -1: the
-// server has no XInput 2, and waits only sleep.
-static int xi_opcode = -1;
+// --- waiting for the pointer ------------------------------------------------------------
 
 static void select_raw_motion() {
   int event_base = 0, error_base = 0;
@@ -284,18 +306,13 @@ static void select_raw_motion() {
   XISelectEvents(display, root, &mask, 1);
 }
 
-// Takes every raw input event the server has sent, without waiting; 1 when
-// there was any. Other events stay queued for take_events.
-static int take_input_events() {
-  int any = 0;
-  XEvent event;
-  while (XCheckTypedEvent(display, GenericEvent, &event))
-    if (event.xcookie.extension == xi_opcode) any = 1;
-  return any;
-}
-
 int x11_wait_sees_input() { return display && xi_opcode >= 0; }
 
+// Blocks on the connection. The socket alone cannot tell whether input
+// came: a reply read earlier may have brought events in with it, into
+// Xlib's queue or the buffer below it, where poll never sees them. So every
+// round first takes all that arrived, and only when no input is among it
+// (nor was since the last pointer query) does it sleep in poll.
 int x11_wait_until_due(uint32_t due_in_ms) {
   if (!x11_wait_sees_input()) {
     sleep_ns(uint64_t(due_in_ms) * 1000000u);
@@ -307,7 +324,8 @@ int x11_wait_until_due(uint32_t due_in_ms) {
   watch.fd = ConnectionNumber(display);
   watch.events = POLLIN;
   for (;;) {
-    if (take_input_events()) return 1;
+    take_all_events();
+    if (input_unanswered) return 1;
     const uint64_t now = monotonic_ns();
     if (now >= deadline) return 0;
     const uint64_t left_ms = (deadline - now + 999999u) / 1000000u;
@@ -316,8 +334,6 @@ int x11_wait_until_due(uint32_t due_in_ms) {
       sleep_ns(deadline - now);
       return 0;
     }
-    // Readable: what came is read by the next take_input_events (other
-    // events go to the queue), and the wait goes on when it was not input.
   }
 }
 
@@ -367,12 +383,7 @@ int x11_display_open() {
   atom_workarea = XInternAtom(display, "_NET_WORKAREA", False);
   atom_current_desktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
   XSelectInput(display, root, ROOT_EVENTS);
-  // Waiting on raw motion is switched on only by VANTELO_X11_WAIT_FOR_INPUT
-  // for now: in end-to-end runs under load the box sometimes came only at
-  // the next due wake, so a pointer entering the corner was missed for up
-  // to 10 s. Without it the hidden loop looks every 100 ms, as a server
-  // without XInput 2 does.
-  if (std::getenv("VANTELO_X11_WAIT_FOR_INPUT")) select_raw_motion();
+  select_raw_motion();
   read_screen_size();
   read_refresh_period();
   work_area_stale = 1;
@@ -773,7 +784,8 @@ void x11_pointer_position(int* x, int* y) {
   unsigned mask = 0;
   // Input that came before this query is answered by it; a wait counts
   // only what comes after.
-  if (xi_opcode >= 0) take_input_events();
+  query_serial = NextRequest(display);
+  input_unanswered = 0;
   XQueryPointer(display, root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask);
   *x = root_x;
   *y = root_y;
