@@ -226,14 +226,21 @@ static PlatformRect read_work_area() {
 // server has no XInput 2, and waits only sleep.
 static int xi_opcode = -1;
 
-// Raw input that the latest pointer query did not answer: the next wait
-// ends at once. An event carries the serial of the last request the server
-// had done when it made the event, so input with the query's serial or a
-// later one came after the query. Noted wherever events are taken from
-// Xlib's queue, since any call that reads a reply may bring input in with
-// it, and no wait may then sleep past it.
+// Raw input, sorted by the pointer queries. An event carries the serial of
+// the last request the server had done when it made the event, so input
+// with the latest query's serial or a later one came after that query:
+// unanswered, and the next wait ends at once. Input between the query
+// before it and the latest one means the pointer was moving when last
+// looked at: the next wait ends at once too, and the pass after it reads
+// what came meanwhile together with its query's reply, instead of a wait
+// reading it first. Noted wherever events are taken from Xlib's queue,
+// since any call that reads a reply may bring input in with it.
 static unsigned long query_serial = 0;
+static unsigned long previous_query_serial = 0;
 static int input_unanswered = 0;
+static int input_before_query = 0;
+
+static int serial_at_or_after(unsigned long serial, unsigned long start) { return long(serial - start) >= 0; }
 
 // Takes what the server sent since the last look: raw input, a resized
 // root, RandR changes, changed root properties, and while the box is shown
@@ -249,8 +256,10 @@ static void take_events() {
     if (event.type == GenericEvent) {
       // Only that it came counts; Xlib frees the event's data at the next
       // XNextEvent.
-      if (event.xcookie.extension == xi_opcode && long(event.xcookie.serial - query_serial) >= 0)
-        input_unanswered = 1;
+      if (event.xcookie.extension == xi_opcode) {
+        if (serial_at_or_after(event.xcookie.serial, query_serial)) input_unanswered = 1;
+        else if (serial_at_or_after(event.xcookie.serial, previous_query_serial)) input_before_query = 1;
+      }
     } else if (event.type == ConfigureNotify && event.xconfigure.window == root) {
       screen_width = event.xconfigure.width;
       screen_height = event.xconfigure.height;
@@ -274,14 +283,6 @@ static void take_events() {
       work_area_stale = 1;
     }
   }
-}
-
-// Takes everything the server has sent: what Xlib holds, then what the
-// socket has, without waiting.
-static void take_all_events() {
-  take_events();
-  XEventsQueued(display, QueuedAfterReading);
-  take_events();
 }
 
 // --- waiting for the pointer ------------------------------------------------------------
@@ -308,24 +309,22 @@ static void select_raw_motion() {
 
 int x11_wait_sees_input() { return display && xi_opcode >= 0; }
 
-// Blocks on the connection. The socket alone cannot tell whether input
-// came: a reply read earlier may have brought events in with it, into
-// Xlib's queue or the buffer below it, where poll never sees them. So every
-// round first takes all that arrived, and only when no input is among it
-// (nor was since the last pointer query) does it sleep in poll.
+// Blocks on the connection until raw input or the due time. Every service
+// ends by reading a reply (or a sync), which leaves no request unsent and
+// brings what came before it into Xlib's queue: so once the queue is taken,
+// anything new is on the socket, and poll sees it.
 int x11_wait_until_due(uint32_t due_in_ms) {
   if (!x11_wait_sees_input()) {
     sleep_ns(uint64_t(due_in_ms) * 1000000u);
     return 0;
   }
-  XFlush(display);
+  take_events();
+  if (input_unanswered || input_before_query) return 1;
   const uint64_t deadline = monotonic_ns() + uint64_t(due_in_ms) * 1000000u;
   pollfd watch{};
   watch.fd = ConnectionNumber(display);
   watch.events = POLLIN;
   for (;;) {
-    take_all_events();
-    if (input_unanswered) return 1;
     const uint64_t now = monotonic_ns();
     if (now >= deadline) return 0;
     const uint64_t left_ms = (deadline - now + 999999u) / 1000000u;
@@ -333,6 +332,12 @@ int x11_wait_until_due(uint32_t due_in_ms) {
     if (ready < 0 && errno != EINTR) {
       sleep_ns(deadline - now);
       return 0;
+    }
+    if (ready > 0) {
+      // Other events wait in the queue for take_events' next look.
+      XEventsQueued(display, QueuedAfterReading);
+      take_events();
+      if (input_unanswered) return 1;
     }
   }
 }
@@ -784,7 +789,9 @@ void x11_pointer_position(int* x, int* y) {
   unsigned mask = 0;
   // Input that came before this query is answered by it; a wait counts
   // only what comes after.
+  previous_query_serial = query_serial;
   query_serial = NextRequest(display);
+  input_before_query = input_unanswered;
   input_unanswered = 0;
   XQueryPointer(display, root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask);
   *x = root_x;
