@@ -21,8 +21,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XI2.h>
+#include <X11/extensions/XI2proto.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
@@ -95,8 +97,8 @@ static int shape_input = 0;  // the server takes an input region (SHAPE 1.1)
 struct DesktopMemory {
   PlatformRect rect;
   size_t count;
-  unsigned long* pixels;  // as the server holds them
-  uint8_t* bgr;           // packed blue, green, red
+  uint32_t* pixels;   // as the server holds them (at most 32 bits each)
+  uint8_t* bgr;       // packed blue, green, red
 };
 static DesktopMemory desktop = {};
 
@@ -287,24 +289,76 @@ static void take_events() {
 
 // --- waiting for the pointer ------------------------------------------------------------
 
+// The two XInput 2 requests the wait needs, and the events it takes, are
+// spoken here in the protocol's own terms through Xlib's request buffer:
+// the X Input client library would add some 80 kB to the resident memory
+// for them, and would decode every raw event into data nobody reads.
+
+// An XInput event becomes a cookie with no data: its type, extension and
+// serial are all the wait looks at.
+static Bool raw_event_to_cookie(Display* dpy, XGenericEventCookie* cookie, xEvent* wire) {
+  const xGenericEvent* generic = reinterpret_cast<const xGenericEvent*>(wire);
+  cookie->type = generic->type & 0x7F;
+  cookie->serial = _XSetLastRequestRead(dpy, reinterpret_cast<xGenericReply*>(wire));
+  cookie->send_event = (generic->type & 0x80) != 0;
+  cookie->display = dpy;
+  cookie->extension = generic->extension;
+  cookie->evtype = generic->evtype;
+  cookie->data = nullptr;
+  return True;
+}
+
+// Tells the server this client speaks XInput 2.0; 1 when the server does.
+static int xi_query_version() {
+  Display* dpy = display;  // the request macros name it so
+  LockDisplay(dpy);
+  xXIQueryVersionReq* request;
+  GetReq(XIQueryVersion, request);
+  request->reqType = uint8_t(xi_opcode);
+  request->ReqType = X_XIQueryVersion;
+  request->major_version = 2;
+  request->minor_version = 0;
+  xXIQueryVersionReply reply;
+  const Status got = _XReply(dpy, reinterpret_cast<xReply*>(&reply), 0, xTrue);
+  UnlockDisplay(dpy);
+  SyncHandle();
+  return got && reply.major_version >= 2;
+}
+
+// Asks for raw motion of every master device, on the root window.
+static void xi_select_raw_motion() {
+  Display* dpy = display;
+  LockDisplay(dpy);
+  xXISelectEventsReq* request;
+  GetReq(XISelectEvents, request);
+  request->reqType = uint8_t(xi_opcode);
+  request->ReqType = X_XISelectEvents;
+  request->win = uint32_t(root);
+  request->num_masks = 1;
+  unsigned char bits[4] = {};  // one 4-byte unit holds XI_RawMotion's bit
+  XISetMask(bits, XI_RawMotion);
+  xXIEventMask mask;
+  mask.deviceid = XIAllMasterDevices;
+  mask.mask_len = 1;
+  request->length += (sizeof mask + sizeof bits) / 4;
+  Data(dpy, reinterpret_cast<const char*>(&mask), long(sizeof mask));
+  Data(dpy, reinterpret_cast<const char*>(bits), long(sizeof bits));
+  UnlockDisplay(dpy);
+  SyncHandle();
+}
+
 static void select_raw_motion() {
   int event_base = 0, error_base = 0;
   if (!XQueryExtension(display, "XInputExtension", &xi_opcode, &event_base, &error_base)) {
     xi_opcode = -1;
     return;
   }
-  int major = 2, minor = 0;
-  if (XIQueryVersion(display, &major, &minor) != Success || major < 2) {
+  XESetWireToEventCookie(display, xi_opcode, raw_event_to_cookie);
+  if (!xi_query_version()) {
     xi_opcode = -1;
     return;
   }
-  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-  XISetMask(bits, XI_RawMotion);
-  XIEventMask mask;
-  mask.deviceid = XIAllMasterDevices;
-  mask.mask_len = int(sizeof bits);
-  mask.mask = bits;
-  XISelectEvents(display, root, &mask, 1);
+  xi_select_raw_motion();
 }
 
 int x11_wait_sees_input() { return display && xi_opcode >= 0; }
@@ -482,7 +536,7 @@ static int desktop_reserve(size_t count) {
   if (count == desktop.count && desktop.pixels) return 1;
   std::free(desktop.pixels);
   std::free(desktop.bgr);
-  desktop.pixels = static_cast<unsigned long*>(std::malloc(count * sizeof(unsigned long)));
+  desktop.pixels = static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t)));
   desktop.bgr = static_cast<uint8_t*>(std::malloc(count * 3));
   desktop.count = count;
   if (!desktop.pixels || !desktop.bgr) {
@@ -513,7 +567,7 @@ int x11_box_read_desktop(PlatformRect rect, uint8_t* rows) {
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   x_error_seen = 0;
   XImage* image = XGetImage(display, root, rect.left, rect.top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  if (!image || x_error_seen || image->bits_per_pixel < 24) {
+  if (!image || x_error_seen || image->bits_per_pixel < 24 || image->bits_per_pixel > 32) {
     if (image) XDestroyImage(image);
     return 0;
   }
@@ -522,7 +576,7 @@ int x11_box_read_desktop(PlatformRect rect, uint8_t* rows) {
   const bool covered = box.mapped && overlap(rect, box.rect) && same_rect(desktop.rect, box.rect) && desktop.pixels;
   const PlatformRect old_rect = desktop.rect;
   const int old_width = old_rect.right - old_rect.left;
-  unsigned long* old_pixels = nullptr;
+  uint32_t* old_pixels = nullptr;
   uint8_t* old_bgr = nullptr;
   if (covered) {
     // The memory is about to be refilled for the new rectangle.
@@ -551,7 +605,7 @@ int x11_box_read_desktop(PlatformRect rect, uint8_t* rows) {
         continue;
       }
       const unsigned long pixel = XGetPixel(image, x, y);
-      desktop.pixels[i] = pixel;
+      desktop.pixels[i] = uint32_t(pixel);
       if (bytes_as_given) {
         std::memcpy(bgr, image->data + size_t(y) * size_t(image->bytes_per_line) + size_t(x) * 4, 3);
       } else {
