@@ -256,8 +256,7 @@ static void take_events() {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == GenericEvent) {
-      // Only that it came counts; Xlib frees the event's data at the next
-      // XNextEvent.
+      // Only when it came counts (the event carries no data).
       if (event.xcookie.extension == xi_opcode) {
         if (serial_at_or_after(event.xcookie.serial, query_serial)) input_unanswered = 1;
         else if (serial_at_or_after(event.xcookie.serial, previous_query_serial)) input_before_query = 1;
