@@ -233,10 +233,11 @@ static int xi_opcode = -1;
 // with the latest query's serial or a later one came after that query:
 // unanswered, and the next wait ends at once. Input between the query
 // before it and the latest one means the pointer was moving when last
-// looked at: the next wait ends at once too, and the pass after it reads
-// what came meanwhile together with its query's reply, instead of a wait
-// reading it first. Noted wherever events are taken from Xlib's queue,
-// since any call that reads a reply may bring input in with it.
+// looked at: then whatever the server sends next is most likely more of
+// it, and the wait ends as soon as anything comes, leaving it to be read
+// along with the next query's reply instead of reading it first. Noted
+// wherever events are taken from Xlib's queue, since any call that reads a
+// reply may bring input in with it.
 static unsigned long query_serial = 0;
 static unsigned long previous_query_serial = 0;
 static int input_unanswered = 0;
@@ -372,7 +373,7 @@ int x11_wait_until_due(uint32_t due_in_ms) {
     return 0;
   }
   take_events();
-  if (input_unanswered || input_before_query) return 1;
+  if (input_unanswered) return 1;
   const uint64_t deadline = monotonic_ns() + uint64_t(due_in_ms) * 1000000u;
   pollfd watch{};
   watch.fd = ConnectionNumber(display);
@@ -387,6 +388,7 @@ int x11_wait_until_due(uint32_t due_in_ms) {
       return 0;
     }
     if (ready > 0) {
+      if (input_before_query) return 1;
       // Other events wait in the queue for take_events' next look.
       XEventsQueued(display, QueuedAfterReading);
       take_events();

@@ -49,38 +49,33 @@ TEST_F(X11Wait, ServerWithXInput2IsWaitedOn) { EXPECT_EQ(x11_wait_sees_input(), 
 // Where the raw motion event stands when the wait begins: still on the
 // socket, or already in Xlib's queue because a later reply (the keymap
 // query of the S key) was read after it and the queue was then taken for
-// the screen's events (surface_create), which must not lose it. Motion the
-// latest query answered still ends the wait when it came after the query
-// before: the pointer was moving at the latest look, and is looked at again.
-TEST_F(X11Wait, EndsAtOnceOnlyForDeviceMotionAfterTheLookBeforeTheLatest) {
+// the screen's events (surface_create), which must not lose it. Motion
+// before the query, read along with its reply or after it, is answered.
+TEST_F(X11Wait, EndsAtOnceOnlyForDeviceMotionAfterThePointerQuery) {
   struct Case {
     const char* name;
-    void (*before_looks)();
-    int looks;
-    void (*after_looks)();
+    void (*before_query)();
+    void (*after_query)();
     bool reply_and_queue_taken;
     int woken;
   };
   const Case cases[] = {
-      {"nothing", nullptr, 1, nullptr, false, 0},
-      {"nothing, a reply read", nullptr, 1, nullptr, true, 0},
-      {"a warp after the query", nullptr, 1, warp, false, 0},
-      {"device motion after the query", nullptr, 1, device_step, false, 1},
-      {"device motion after the query, a reply read", nullptr, 1, device_step, true, 1},
-      {"device motion before the query", device_step, 1, nullptr, false, 1},
-      {"device motion before the query, a reply read", device_step, 1, nullptr, true, 1},
-      {"device motion before two queries", device_step, 2, nullptr, false, 0},
-      {"device motion before two queries, a reply read", device_step, 2, nullptr, true, 0},
+      {"nothing", nullptr, nullptr, false, 0},
+      {"nothing, a reply read", nullptr, nullptr, true, 0},
+      {"a warp after the query", nullptr, warp, false, 0},
+      {"device motion before the query", device_step, nullptr, false, 0},
+      {"device motion before the query, a reply read", device_step, nullptr, true, 0},
+      {"device motion after the query", nullptr, device_step, false, 1},
+      {"device motion after the query, a reply read", nullptr, device_step, true, 1},
+      {"device motion before and after the query", device_step, device_step, false, 1},
   };
   const uint32_t due_ms = 400;
   int x = 0, y = 0;
   for (const Case& c : cases) {
-    // Two looks with nothing between: all before them is answered.
     x11_pointer_position(&x, &y);
+    if (c.before_query) c.before_query();
     x11_pointer_position(&x, &y);
-    if (c.before_looks) c.before_looks();
-    for (int i = 0; i < c.looks; i++) x11_pointer_position(&x, &y);
-    if (c.after_looks) c.after_looks();
+    if (c.after_query) c.after_query();
     if (c.reply_and_queue_taken) {
       x11_key_down(PLATFORM_KEY_S);
       PlatformSurface* surface = x11_surface_create();
@@ -99,11 +94,10 @@ TEST_F(X11Wait, EndsAtOnceOnlyForDeviceMotionAfterTheLookBeforeTheLatest) {
   }
 }
 
-// Motion wakes a wait; the query after it sees where the pointer went; one
-// more look, and with nothing new the wait sleeps until it is due.
+// Motion wakes a wait; the query after it sees where the pointer went; with
+// nothing new the next wait sleeps until it is due.
 TEST_F(X11Wait, MotionWakesTheQuerySeesItThenTheWaitSleeps) {
   int x = 0, y = 0;
-  x11_pointer_position(&x, &y);
   x11_pointer_position(&x, &y);
   device_step();
   EXPECT_EQ(x11_wait_until_due(2000), 1);
@@ -111,8 +105,6 @@ TEST_F(X11Wait, MotionWakesTheQuerySeesItThenTheWaitSleeps) {
   x11_pointer_position(&x2, &y2);
   EXPECT_EQ(x2, x + 1);
   EXPECT_EQ(y2, y);
-  EXPECT_EQ(x11_wait_until_due(2000), 1);  // it was moving at that look
-  x11_pointer_position(&x2, &y2);
   EXPECT_EQ(x11_wait_until_due(200), 0);
 }
 
