@@ -37,21 +37,8 @@ wait_for() {
   return 1
 }
 
-# The pointer to X Y as a mouse would take it: a warp one pixel short, then a
-# relative step, so that a vantelo waiting for device motion sees it.
-point() {
-  local x="$1" y="$2" step=1
-  ((x == 0)) && step=-1
-  xdotool mousemove $((x - step)) "$y" mousemove_relative -- "$step" 0
-}
-
-W=3840
-H=2160
-fd_file="$scratch/display"
-Xvfb -displayfd 3 -screen 0 "${W}x${H}x24" -nolisten tcp -noreset 3>"$fd_file" 2>"$scratch/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$fd_file" || { echo "Xvfb did not start: $(cat "$scratch/xvfb.log")"; exit 1; }
-export DISPLAY=":$(cat "$fd_file")"
+source "$(dirname "$0")/../common/xvfb.sh"
+start_xvfb 3840x2160x24
 # A grey gradient on the root window, so that the restore is seen to be exact.
 convert -size "${W}x${H}" gradient:gray20-gray70 "$scratch/gradient.png"
 display -window root "$scratch/gradient.png" 2>/dev/null || true
@@ -80,14 +67,14 @@ run_case() {
   cp "$fonts"/font.dat "$fonts"/font-*.dat "$work/"
   printf 'Text colour (RRGGBB): 00FF00\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): X\n' \
     >"$work/prefs.txt"
-  point 1000 1000
+  move_pointer 1000 1000
   shot "$scratch/before.ppm"
   (cd "$work" && exec "$vantelo" 2>"$work/stderr.txt") &
   local pid=$!
   pids+=("$pid")
   text_height=""
   # The reading nearest the corner: uptime.
-  point $((W - 1)) $((H - 1))
+  move_pointer $((W - 1)) $((H - 1))
   if ! wait_for 10 box_up; then
     fail "no box within 10 s: $(cat "$work/stderr.txt")"
   else
@@ -111,7 +98,7 @@ run_case() {
       fail "the green text pixels lie at $text, not in the box"
     fi
   fi
-  point 1000 1000
+  move_pointer 1000 1000
   if wait_for 5 same_as_before; then
     ok "the screen is back byte for byte"
   else
