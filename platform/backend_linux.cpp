@@ -1,5 +1,7 @@
 // Native backend for Linux: the clocks, sleep and exit here; the display,
-// pointer, keys, work area and message box on an X server (backend_x11.cpp).
+// pointer, keys, work area and message box on an X server (backend_x11.cpp)
+// or on a Wayland compositor (backend_wayland.cpp), chosen once by
+// wayland_chosen.
 // Both clocks come from CLOCK_BOOTTIME, which counts
 // from boot and keeps counting through suspend, so the tick count and the
 // counter share one zero, as the callers assume.
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/backend_wayland.h"
 #include "platform/backend_x11.h"
 #include "platform/platform.h"
 
@@ -62,6 +65,21 @@ static const PlatformServices linux_services = {
     linux_wall_seconds,    x11_message_box,         x11_display_open,     x11_surface_create,
     x11_surface_describe,  x11_surface_lock,        x11_surface_unlock,   x11_surface_release,
     x11_work_area,         x11_pointer_position,    x11_key_down,         linux_exit_process,
+    nullptr,               nullptr,                 nullptr,              nullptr,
+    nullptr,
 };
 
-const PlatformServices* platform_native_services() { return &linux_services; }
+// On Wayland the box is a surface of its own, and waits end early when the
+// compositor reports something.
+static const PlatformServices linux_wayland_services = {
+    linux_tick_count,          linux_counter_frequency,  linux_counter,          wayland_sleep,
+    linux_wall_seconds,        wayland_message_box,      wayland_display_open,   wayland_surface_create,
+    wayland_surface_describe,  wayland_surface_lock,     wayland_surface_unlock, wayland_surface_release,
+    wayland_work_area,         wayland_pointer_position, wayland_key_down,       linux_exit_process,
+    wayland_box_place,         wayland_box_read_desktop, wayland_box_show,       wayland_box_hide,
+    wayland_wait_until_due,
+};
+
+const PlatformServices* platform_native_services() {
+  return wayland_chosen() ? &linux_wayland_services : &linux_services;
+}

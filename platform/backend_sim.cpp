@@ -263,6 +263,8 @@ static const PlatformServices sim_services = {
     sim_wall_seconds,     sim_message_box,       sim_display_open,   sim_surface_create,
     sim_surface_describe, sim_surface_lock,      sim_surface_unlock, sim_surface_release,
     sim_work_area_get,    sim_pointer_position,  sim_key_down,       sim_exit_process,
+    nullptr,              nullptr,               nullptr,            nullptr,
+    nullptr,
 };
 
 static void free_screen() {

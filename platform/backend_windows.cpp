@@ -150,6 +150,8 @@ static const PlatformServices windows_services = {
     windows_wall_seconds,     windows_message_box,       windows_display_open,   windows_surface_create,
     windows_surface_describe, windows_surface_lock,      windows_surface_unlock, windows_surface_release,
     windows_work_area,        windows_pointer_position,  windows_key_down,       windows_exit_process,
+    nullptr,              nullptr,               nullptr,            nullptr,
+    nullptr,
 };
 
 const PlatformServices* platform_native_services() { return &windows_services; }

@@ -28,6 +28,12 @@
 //                until the matching unlock.
 //   work area    the part of the screen not covered by taskbars, in screen
 //                pixels, right and bottom exclusive.
+//   box          the popup's rectangle. A backend whose display system gives
+//                no screen to draw on (Wayland) shows it as a surface of its
+//                own, sees the pointer only over its own surfaces, and needs
+//                to be told where the box goes before it is first shown. Such
+//                a backend fills the optional box services below; others
+//                leave them null and the plain functions do nothing.
 #pragma once
 
 #include <cstdint>
@@ -111,6 +117,25 @@ struct PlatformServices {
   // Ends the process with the code; on the simulated backend it is recorded
   // and the call returns, so callers must not go on as if it had not been made.
   void (*exit_process)(int code);
+
+  // --- optional services: null where the backend needs none -----------------
+  // Where the box will show, in work-area coordinates; called on every pass.
+  // The backend watches the pointer's arrival there while the box is hidden.
+  void (*box_place)(PlatformRect rect);
+  // The desktop under the rectangle as blue, green, red rows, width * 3 bytes
+  // apart. 1 when these are the desktop's pixels; 0 when the desktop cannot
+  // be read (out is then black, and black pixels of a box shown over it are
+  // drawn see-through).
+  int (*box_read_desktop)(PlatformRect rect, uint8_t* out);
+  // Shows the box at the rectangle with these blue, green, red rows (pitch
+  // bytes apart), or replaces what it shows; paced by the display's refresh.
+  void (*box_show)(PlatformRect rect, const uint8_t* rows, int pitch);
+  // Takes the box off the screen; the screen is then as it was.
+  void (*box_hide)();
+  // Sleeps until `due_in_ms` milliseconds have passed or, earlier, until the
+  // display reports something the popup may care about (the pointer moved
+  // or left, a button, a new work area). 1 when woken early, 0 at the time.
+  int (*wait_until_due)(uint32_t due_in_ms);
 };
 
 // --- services -----------------------------------------------------------------
@@ -130,6 +155,14 @@ void platform_work_area(PlatformRect* out);
 void platform_pointer_position(int* x, int* y);
 int platform_key_down(PlatformKey key);
 void platform_exit(int code);
+// The optional box services (see PlatformServices). Without them, box_place
+// and box_hide do nothing, box_read_desktop and box_show return 0 and draw
+// nothing, and wait_until_due sleeps the whole time and returns 0.
+void platform_box_place(PlatformRect rect);
+int platform_box_read_desktop(PlatformRect rect, uint8_t* out);
+int platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
+void platform_box_hide();
+int platform_wait_until_due(uint32_t due_in_ms);
 
 // --- calendar layer (calendar_posix.cpp; a Windows build swaps this file) ------
 // Converts a file time to a UTC calendar time. Returns 1, or 0 when the file

@@ -249,6 +249,9 @@ PopupPassKind popup_pass(PopupLoop* loop) {
   platform_work_area(&work_area);
   const uint32_t corner = loop->settings.corner;
   loop->box = popup_place_box(corner, work_area, loop->popup_width, loop->popup_height);
+  // Told before the pointer is asked for: a backend that sees the pointer
+  // only over its own surfaces watches where the box would show.
+  platform_box_place(loop->box);
   int px, py;
   platform_pointer_position(&px, &py);
   loop->was_shown = loop->saved_background != nullptr;
@@ -366,7 +369,9 @@ const char* popup_usage() {
          "  PFX-PHT32.txt   written while S is held over the PHT reading\n"
          "\n"
          "Exit codes: 1 when the screen has fewer than 24 bits per pixel (after a\n"
-         "message), 2 when there is no display to draw on.\n";
+         "message), 2 when there is no display to draw on, 3 when the display's\n"
+         "connection is lost, 4 on a Wayland desktop without the layer-shell protocol.\n"
+         "VANTELO_BACKEND=x11 or wayland chooses the display system.\n";
 }
 
 int popup_main(int argc, char** argv) {
