@@ -76,7 +76,7 @@ static const PlatformServices linux_wayland_services = {
     linux_wall_seconds,        wayland_message_box,      wayland_display_open,   wayland_surface_create,
     wayland_surface_describe,  wayland_surface_lock,     wayland_surface_unlock, wayland_surface_release,
     wayland_work_area,         wayland_pointer_position, wayland_key_down,       linux_exit_process,
-    wayland_box_place,         wayland_box_read_desktop, wayland_box_show,       wayland_box_hide,
+    wayland_box_read_desktop,  wayland_box_show,         wayland_box_hide,       wayland_box_place,
     wayland_wait_until_due,
 };
 

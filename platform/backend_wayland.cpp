@@ -604,24 +604,29 @@ static void wait_for_frame(LayerSurface* s) {
   while (s->frame && monotonic_ms() < end) read_events(int(end - monotonic_ms()));
 }
 
-void wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
+int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) {
+    wayland_box_hide();
+    return 0;
+  }
   if (box_shown && !same_rect(rect, shown_rect)) wayland_box_hide();
   if (!box_shown) {
     const uint32_t anchor = anchor_for(rect);
     if (!layer_surface_make(&box_surface, Placement{anchor, width, height, 0, 0, 0, 0, 0}, "vantelo")) {
       layer_surface_destroy(&box_surface);
-      return;
+      return 0;
     }
     shown_rect = rect;
     box_shown = 1;
   } else {
     wait_for_frame(&box_surface);
   }
+  // Every buffer still held by the compositor: this frame is skipped and
+  // the box keeps the last one.
   ShmBuffer* b = free_buffer(&box_surface, width, height);
-  if (!b) return;
+  if (!b) return 1;
   for (int y = 0; y < height; y++) {
     const uint8_t* from = rows + size_t(y) * size_t(pitch);
     uint8_t* to = b->pixels + size_t(y) * size_t(b->stride);
@@ -635,6 +640,7 @@ void wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
     }
   }
   present(&box_surface, b);
+  return 1;
 }
 
 void wayland_box_hide() {
@@ -726,13 +732,14 @@ static int screen_copy(PlatformRect rect, uint8_t* out) {
   return ok;
 }
 
+// Without a copy the box is drawn over black, and black is see-through.
 int wayland_box_read_desktop(PlatformRect rect, uint8_t* out) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) return 0;
   desktop_exact = screen_copy(rect, out);
   if (!desktop_exact) std::memset(out, 0, size_t(width) * size_t(height) * 3);
-  return desktop_exact;
+  return 1;
 }
 
 // --- waiting ------------------------------------------------------------------------

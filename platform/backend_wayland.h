@@ -55,6 +55,6 @@ void wayland_message_box(const char* title, const char* text);
 void wayland_sleep(uint32_t ms);
 void wayland_box_place(PlatformRect rect);
 int wayland_box_read_desktop(PlatformRect rect, uint8_t* out);
-void wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
+int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
 void wayland_box_hide();
 int wayland_wait_until_due(uint32_t due_in_ms);

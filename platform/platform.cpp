@@ -37,19 +37,17 @@ void platform_pointer_position(int* x, int* y) { platform_services()->pointer_po
 int platform_key_down(PlatformKey key) { return platform_services()->key_down(key); }
 void platform_exit(int code) { platform_services()->exit_process(code); }
 
-void platform_box_place(PlatformRect rect) {
-  if (platform_services()->box_place) platform_services()->box_place(rect);
-}
-int platform_box_read_desktop(PlatformRect rect, uint8_t* out) {
-  return platform_services()->box_read_desktop ? platform_services()->box_read_desktop(rect, out) : 0;
+int platform_box_read_desktop(PlatformRect rect, uint8_t* rows) {
+  return platform_services()->box_read_desktop ? platform_services()->box_read_desktop(rect, rows) : 0;
 }
 int platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
-  if (!platform_services()->box_show) return 0;
-  platform_services()->box_show(rect, rows, pitch);
-  return 1;
+  return platform_services()->box_show ? platform_services()->box_show(rect, rows, pitch) : 0;
 }
 void platform_box_hide() {
   if (platform_services()->box_hide) platform_services()->box_hide();
+}
+void platform_box_place(PlatformRect rect) {
+  if (platform_services()->box_place) platform_services()->box_place(rect);
 }
 int platform_wait_until_due(uint32_t due_in_ms) {
   if (platform_services()->wait_until_due) return platform_services()->wait_until_due(due_in_ms);

@@ -118,23 +118,28 @@ struct PlatformServices {
   // and the call returns, so callers must not go on as if it had not been made.
   void (*exit_process)(int code);
 
-  // --- optional services: null where the backend needs none -----------------
-  // Where the box will show, in work-area coordinates; called on every pass.
-  // The backend watches the pointer's arrival there while the box is hidden.
-  void (*box_place)(PlatformRect rect);
-  // The desktop under the rectangle as blue, green, red rows, width * 3 bytes
-  // apart. 1 when these are the desktop's pixels; 0 when the desktop cannot
-  // be read (out is then black, and black pixels of a box shown over it are
-  // drawn see-through).
-  int (*box_read_desktop)(PlatformRect rect, uint8_t* out);
-  // Shows the box at the rectangle with these blue, green, red rows (pitch
-  // bytes apart), or replaces what it shows; paced by the display's refresh.
-  void (*box_show)(PlatformRect rect, const uint8_t* rows, int pitch);
+  // --- the box as a surface of its own: null where the backend writes the
+  // box onto the locked screen ------------------------------------------------
+  // The desktop under the rectangle as packed blue, green, red rows, width * 3
+  // bytes apart, read while the box is elsewhere or hidden. 1 when the rows
+  // can be drawn over: the desktop's pixels or, where the display system
+  // gives no way to read them, black, which the box then shows see-through.
+  // 0 when nothing can be had.
+  int (*box_read_desktop)(PlatformRect rect, uint8_t* rows);
+  // Shows the box at the rectangle with these packed rows (pitch bytes
+  // apart), or replaces what it shows; paced by the display's refresh. 1, or
+  // 0 when it cannot be shown (it is then hidden).
+  int (*box_show)(PlatformRect rect, const uint8_t* rows, int pitch);
   // Takes the box off the screen; the screen is then as it was.
   void (*box_hide)();
+  // Where the box will show, in work-area coordinates; called on every pass.
+  // A backend that sees the pointer only over its own surfaces watches the
+  // pointer's arrival there while the box is hidden. Null where not needed.
+  void (*box_place)(PlatformRect rect);
   // Sleeps until `due_in_ms` milliseconds have passed or, earlier, until the
-  // display reports something the popup may care about (the pointer moved
-  // or left, a button, a new work area). 1 when woken early, 0 at the time.
+  // display reports something the popup may care about (the pointer arrived,
+  // moved or left, a button, a new work area). 1 when woken early, 0 at the
+  // time. Null where the backend has no events to wait on.
   int (*wait_until_due)(uint32_t due_in_ms);
 };
 
@@ -155,13 +160,13 @@ void platform_work_area(PlatformRect* out);
 void platform_pointer_position(int* x, int* y);
 int platform_key_down(PlatformKey key);
 void platform_exit(int code);
-// The optional box services (see PlatformServices). Without them, box_place
-// and box_hide do nothing, box_read_desktop and box_show return 0 and draw
-// nothing, and wait_until_due sleeps the whole time and returns 0.
-void platform_box_place(PlatformRect rect);
-int platform_box_read_desktop(PlatformRect rect, uint8_t* out);
+// The box services (see PlatformServices). Where the backend has none,
+// box_read_desktop and box_show return 0, box_hide and box_place do nothing,
+// and wait_until_due sleeps the whole time and returns 0.
+int platform_box_read_desktop(PlatformRect rect, uint8_t* rows);
 int platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
 void platform_box_hide();
+void platform_box_place(PlatformRect rect);
 int platform_wait_until_due(uint32_t due_in_ms);
 
 // --- calendar layer (calendar_posix.cpp; a Windows build swaps this file) ------
