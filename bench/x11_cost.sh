@@ -13,6 +13,8 @@ font="$(realpath "$2")"
 latency="$(realpath "$3")"
 floor="$(realpath "$4")"
 seconds="${5:-30}"
+# Inside a Wayland session vantelo would choose the compositor.
+unset WAYLAND_DISPLAY
 scratch="$(mktemp -d)"
 pids=()
 cleanup() {

@@ -364,6 +364,8 @@ static void registry_global(void*, wl_registry* r, uint32_t name, const char* in
         wl_registry_bind(r, name, &zwlr_layer_shell_v1_interface, at_most(3)));
   } else if (std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name) == 0 &&
              !std::getenv("VANTELO_WAYLAND_NO_SCREENCOPY")) {
+    // The variable makes a compositor with screen copy behave as one
+    // without (KDE Plasma's case), for trying that path.
     screencopy = static_cast<zwlr_screencopy_manager_v1*>(
         wl_registry_bind(r, name, &zwlr_screencopy_manager_v1_interface, at_most(3)));
   }

@@ -246,6 +246,27 @@ for look in L S B X D; do
   fi
   end_case
 done
+
+# Where the desktop cannot be read (as on KDE Plasma), the box is drawn over
+# black and black is see-through: Lighten's full-colour text pixels come out
+# in the text colour, and the box's background leaves the desktop as it was.
+begin_case "without screen copy: Lighten text over a see-through box"
+run_vantelo "$PREFS_ALL" VANTELO_WAYLAND_NO_SCREENCOPY=1
+if show_at "$HOURS_X" $((H - 1)) "$scratch/alpha.png" "$scratch/desktop.png"; then
+  pointer "$HOURS_X" $((H - 5))
+  sleep 0.3
+  shot "$scratch/alpha.png"
+  area="$(changed_area "$scratch/desktop.png" "$scratch/alpha.png")"
+  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+  ((ax >= W - 150 && ay >= H - 40 && aw < 150)) || fail "changes outside the text: $area"
+  text_pixels="$(convert "$scratch/alpha.png" -crop "150x40+$((W - 150))+$((H - 40))" +repage \
+    -fill black +opaque '#80FFC0' -fill white -opaque '#80FFC0' -format '%[fx:int(mean*w*h+0.5)]' info:)"
+  ((text_pixels > 20)) || fail "only $text_pixels pixels of the text colour"
+else
+  fail "no box"
+fi
+stop_vantelo
+end_case
 stop_sway
 
 # --- under a bar that keeps the screen's bottom ---------------------------------------

@@ -39,6 +39,7 @@ start_sway() {
   cat >"$runtime/config" <<EOF
 output HEADLESS-1 resolution ${W}x${H} position 0 0 bg $WALLPAPER solid_color
 default_border none
+xwayland disable
 seat * xcursor_theme blank 24
 $1
 EOF

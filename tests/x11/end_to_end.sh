@@ -8,6 +8,8 @@
 set -uo pipefail
 vantelo="$(realpath "$1")"
 font="$(realpath "$2")"
+# Inside a Wayland session vantelo would choose the compositor.
+unset WAYLAND_DISPLAY
 scratch="$(mktemp -d)"
 pids=()
 failures=0
