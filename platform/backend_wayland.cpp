@@ -708,7 +708,8 @@ static int screen_copy(PlatformRect rect, uint8_t* out) {
   const bool bgr_order = f.format == WL_SHM_FORMAT_ARGB8888 || f.format == WL_SHM_FORMAT_XRGB8888;
   const bool rgb_order = f.format == WL_SHM_FORMAT_ABGR8888 || f.format == WL_SHM_FORMAT_XBGR8888;
   // A scaled output copies more pixels than the box has: not used.
-  if (f.described && !f.failed && f.width == width && f.height == height && (bgr_order || rgb_order)) {
+  if (f.described && !f.failed && f.width == width && f.height == height && f.stride >= width * 4 &&
+      (bgr_order || rgb_order)) {
     ShmBuffer b = {};
     if (shm_buffer_make(&b, f.width, f.height, f.stride, f.format)) {
       zwlr_screencopy_frame_v1_copy(frame, b.buffer);
