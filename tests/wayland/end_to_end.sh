@@ -58,18 +58,6 @@ wait_shot() {
 }
 differs_from() { ! same_image "$2" "$1"; }
 
-# show_at X Y FILE DESKTOP: puts the pointer there until a screenshot (FILE)
-# differs from DESKTOP. The pointer is set again on every try: a compositor
-# tells a client of the pointer only when it moves, so a pointer that came
-# before the program's surfaces would go unseen.
-show_at() {
-  for _ in $(seq 50); do
-    pointer "$1" "$2"
-    sleep 0.1
-    shot "$3" && ! same_image "$3" "$4" && return 0
-  done
-  return 1
-}
 equals() { same_image "$2" "$1"; }
 
 # The uptime-in-hours band of a corner-3 box of 150 pixels with both

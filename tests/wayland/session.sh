@@ -123,3 +123,16 @@ run_vantelo() {
 
 stop_vantelo() { kill ${1:-} "$vantelo_pid" 2>/dev/null; wait "$vantelo_pid" 2>/dev/null; }
 same_image() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == 0 ]]; }
+
+# show_at X Y FILE DESKTOP: puts the pointer there until a screenshot (FILE)
+# differs from DESKTOP. The pointer is set again on every try: a compositor
+# tells a client of the pointer only when it moves, so a pointer that came
+# before the program's surfaces would go unseen.
+show_at() {
+  for _ in $(seq 50); do
+    pointer "$1" "$2"
+    sleep 0.1
+    shot "$3" && ! same_image "$3" "$4" && return 0
+  done
+  return 1
+}
