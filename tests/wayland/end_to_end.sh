@@ -85,13 +85,14 @@ if show_at $((W - 1)) $((H - 1)) "$scratch/c3.png" "$scratch/desktop.png"; then
   sleep 0.3
   shot "$scratch/hours.png"
   pointer $((W - 1 - 62)) $((H - 5))
-  sleep 0.3
-  shot "$scratch/ticks.png"
+  wait_shot "$scratch/ticks.png" differs_from "$scratch/hours.png" "$scratch/ticks.png" ||
+    fail "the band did not change with the pointer"
   pointer "$HOURS_X" $((H - 5))
-  sleep 0.3
-  shot "$scratch/hours2.png"
-  same_image "$scratch/ticks.png" "$scratch/hours.png" && fail "the band did not change with the pointer"
-  same_image "$scratch/hours.png" "$scratch/hours2.png" || same_image "$scratch/hours2.png" "$scratch/hours.png" ||
+  # Should the hours tick over meanwhile, the box is still the one band of
+  # those under the pointer that holds still.
+  wait_shot "$scratch/hours2.png" equals "$scratch/hours.png" "$scratch/hours2.png" ||
+    { sleep 0.5; shot "$scratch/hours3.png"; same_image "$scratch/hours2.png" "$scratch/hours3.png" &&
+      ! same_image "$scratch/hours2.png" "$scratch/ticks.png"; } ||
     fail "back on the hours band, the box is not as before"
   pointer 100 100
   wait_shot "$scratch/gone.png" equals "$scratch/desktop.png" "$scratch/gone.png" ||
