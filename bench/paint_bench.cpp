@@ -1,15 +1,19 @@
 // Throughput of the glyph painters, against pixman doing the same blends.
 //
 // The work is what the popup draws: 20 glyphs of 7 x 14 pixels painted in a
-// row onto a 150 x 20 canvas, drawn like text (see glyph_set). Every
-// benchmark reports Mpx/s, counting every pixel of every glyph cell.
+// row onto a 150 x 20 canvas. Two workloads: stroke glyphs, drawn like text
+// (about half of each cell transparent), and dense glyphs, whose every pixel
+// is inked in greys (bold, enlarged and anti-aliased fonts come close to
+// that). Every benchmark reports Mpx/s, counting every pixel of every glyph
+// cell.
 //
 // pixman composites a solid colour through a component-alpha a8r8g8b8 mask
 // (the glyph intensities, zero where transparent) onto an r8g8b8 or x8r8g8b8
 // image of the same size: PIXMAN_OP_SCREEN is Lighten, PIXMAN_OP_MULTIPLY
-// is Darken (over an opaque destination both reduce to the same formulas).
-// Its rows must be a multiple of 4 bytes, so the r8g8b8 image has a pitch of
-// 452 bytes rather than the canvas's 450.
+// is Darken (over an opaque destination both reduce to the same formulas),
+// and PIXMAN_OP_OVER, its most optimised operator, is there as the pace to
+// beat. Its rows must be a multiple of 4 bytes, so the r8g8b8 image has a
+// pitch of 452 bytes rather than the canvas's 450.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -18,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/stroke_glyphs.h"
@@ -36,6 +41,8 @@ constexpr int kGlyphTop = 3;
 constexpr int kColour = 0xE0C040;
 constexpr int kPixelsPerPass = kGlyphs * kGlyphWidth * kGlyphHeight;
 
+enum Workload { STROKE, DENSE };
+
 // Intensities per glyph pixel: -1 transparent, else 0-255 for each channel.
 struct GlyphSet {
   std::vector<std::vector<int>> intensity;  // kGlyphs x (w * h * 3)
@@ -43,11 +50,13 @@ struct GlyphSet {
   std::vector<std::vector<uint8_t>> index;  // 1-byte glyph layout
 };
 
-// Glyphs drawn like text: two or three strokes with soft edges, each channel
-// sampled a third of a pixel apart as sub-pixel rendering does; pixels that
-// no stroke reaches are transparent (about half of each cell).
-const GlyphSet& glyph_set() {
-  static GlyphSet set;
+// STROKE: glyphs drawn like text, two or three strokes with soft edges, each
+// channel sampled a third of a pixel apart as sub-pixel rendering does;
+// pixels that no stroke reaches are transparent (about half of each cell).
+// DENSE: every pixel a grey of 32-255, the same in the three channels.
+const GlyphSet& glyph_set(Workload workload) {
+  static GlyphSet sets[2];
+  GlyphSet& set = sets[workload];
   if (!set.rgb.empty()) return set;
   std::mt19937 random(7);
   for (int n = 0; n < kGlyphs; n++) {
@@ -65,9 +74,13 @@ const GlyphSet& glyph_set() {
     for (int y = 0; y < kGlyphHeight; y++) {
       for (int x = 0; x < kGlyphWidth; x++) {
         int v[3];
-        for (int k = 0; k < 3; k++) {
-          double px = x + (k - 1) / 3.0;
-          v[k] = stroke_coverage(strokes, stroke_count, px, y);
+        if (workload == DENSE) {
+          v[0] = v[1] = v[2] = 32 + int(random() % 224);
+        } else {
+          for (int k = 0; k < 3; k++) {
+            double px = x + (k - 1) / 3.0;
+            v[k] = stroke_coverage(strokes, stroke_count, px, y);
+          }
         }
         if (v[0] + v[1] + v[2] == 0) {
           values.insert(values.end(), {-1, -1, -1});
@@ -107,10 +120,10 @@ void open_canvas(int depth) {
   fill_plane_with_desktop();
 }
 
-void bench_painter(benchmark::State& state, int depth, int mode) {
+void bench_painter(benchmark::State& state, Workload workload, int depth, int mode) {
   open_canvas(depth);
   set_paint_mode(mode);
-  const GlyphSet& set = glyph_set();
+  const GlyphSet& set = glyph_set(workload);
   const auto& glyphs = depth == 1 ? set.index : set.rgb;
   int colour = depth == 1 ? 200 : kColour;
   for (auto _ : state) {
@@ -124,7 +137,7 @@ void bench_painter(benchmark::State& state, int depth, int mode) {
   canvas_close(0);
 }
 
-void bench_pixman(benchmark::State& state, pixman_format_code_t format, pixman_op_t op) {
+void bench_pixman(benchmark::State& state, Workload workload, pixman_format_code_t format, pixman_op_t op) {
   int bytes = format == PIXMAN_r8g8b8 ? 3 : 4;
   int pitch = (kCanvasWidth * bytes + 3) & ~3;
   std::vector<uint32_t> bits(pitch * kCanvasHeight / 4);
@@ -132,7 +145,7 @@ void bench_pixman(benchmark::State& state, pixman_format_code_t format, pixman_o
   for (uint32_t& v : bits) v = random();
   pixman_image_t* dst = pixman_image_create_bits(format, kCanvasWidth, kCanvasHeight, bits.data(), pitch);
 
-  const GlyphSet& set = glyph_set();
+  const GlyphSet& set = glyph_set(workload);
   std::vector<std::vector<uint32_t>> mask_bits;
   std::vector<pixman_image_t*> masks;
   for (int n = 0; n < kGlyphs; n++) {
@@ -170,21 +183,39 @@ void bench_pixman(benchmark::State& state, pixman_format_code_t format, pixman_o
 
 }  // namespace
 
-BENCHMARK_CAPTURE(bench_painter, tint_3, 3, PAINT_TINT);
-BENCHMARK_CAPTURE(bench_painter, darken_3, 3, PAINT_DARKEN);
-BENCHMARK_CAPTURE(bench_painter, lighten_3, 3, PAINT_LIGHTEN);
-BENCHMARK_CAPTURE(bench_painter, solid_3, 3, PAINT_SOLID);
-BENCHMARK_CAPTURE(bench_painter, tint_4, 4, PAINT_TINT);
-BENCHMARK_CAPTURE(bench_painter, darken_4, 4, PAINT_DARKEN);
-BENCHMARK_CAPTURE(bench_painter, lighten_4, 4, PAINT_LIGHTEN);
-BENCHMARK_CAPTURE(bench_painter, solid_4, 4, PAINT_SOLID);
-BENCHMARK_CAPTURE(bench_painter, tint_1, 1, PAINT_TINT);
-BENCHMARK_CAPTURE(bench_painter, darken_1, 1, PAINT_DARKEN);
-BENCHMARK_CAPTURE(bench_painter, lighten_1, 1, PAINT_LIGHTEN);
-BENCHMARK_CAPTURE(bench_painter, solid_1, 1, PAINT_SOLID);
-BENCHMARK_CAPTURE(bench_pixman, screen_r8g8b8, PIXMAN_r8g8b8, PIXMAN_OP_SCREEN);
-BENCHMARK_CAPTURE(bench_pixman, multiply_r8g8b8, PIXMAN_r8g8b8, PIXMAN_OP_MULTIPLY);
-BENCHMARK_CAPTURE(bench_pixman, screen_x8r8g8b8, PIXMAN_x8r8g8b8, PIXMAN_OP_SCREEN);
-BENCHMARK_CAPTURE(bench_pixman, multiply_x8r8g8b8, PIXMAN_x8r8g8b8, PIXMAN_OP_MULTIPLY);
-
-BENCHMARK_MAIN();
+// Registered by name: painter and depth, or pixman operator and format, then
+// the workload (e.g. lighten_4/dense, pixman_over_x8r8g8b8/dense).
+int main(int argc, char** argv) {
+  struct {
+    Workload workload;
+    const char* name;
+  } const workloads[] = {{STROKE, "stroke"}, {DENSE, "dense"}};
+  const char* modes[] = {nullptr, "tint", "darken", "lighten", "solid"};
+  struct {
+    pixman_op_t op;
+    const char* name;
+  } const ops[] = {{PIXMAN_OP_SCREEN, "screen"}, {PIXMAN_OP_MULTIPLY, "multiply"}, {PIXMAN_OP_OVER, "over"}};
+  struct {
+    pixman_format_code_t format;
+    const char* name;
+  } const formats[] = {{PIXMAN_r8g8b8, "r8g8b8"}, {PIXMAN_x8r8g8b8, "x8r8g8b8"}};
+  for (const auto& w : workloads) {
+    for (int depth : {3, 4, 1}) {
+      for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+        std::string name = std::string(modes[mode]) + "_" + std::to_string(depth) + "/" + w.name;
+        benchmark::RegisterBenchmark(name.c_str(), bench_painter, w.workload, depth, mode);
+      }
+    }
+    for (const auto& f : formats) {
+      for (const auto& o : ops) {
+        std::string name = std::string("pixman_") + o.name + "_" + f.name + "/" + w.name;
+        benchmark::RegisterBenchmark(name.c_str(), bench_pixman, w.workload, f.format, o.op);
+      }
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

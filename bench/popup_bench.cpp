@@ -27,7 +27,7 @@
 
 #include "font/font_store.h"
 #include "font/text.h"
-#include "platform/platform.h"
+#include "platform/sim.h"
 #include "popup/popup.h"
 #include "popup/seconds_clock.h"
 #include "raster/canvas.h"
@@ -118,8 +118,7 @@ void BM_appearing_pass(benchmark::State& state) {
   for (auto _ : state) {
     if (popup_pass(&scene.loop) != POPUP_PASS_APPEARING) state.SkipWithError("not an appearing pass");
     // Forget the popup without writing it back, so the next pass appears again.
-    std::free(scene.loop.saved_background);
-    scene.loop.saved_background = nullptr;
+    screen_copy_free(&scene.loop.screen);
   }
   tear_down(&scene);
 }

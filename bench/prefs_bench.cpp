@@ -14,6 +14,7 @@
 #include <string>
 
 #include "prefs/prefs.h"
+#include "tests/prefs/popup_keys.h"
 
 namespace {
 

@@ -2,9 +2,11 @@
 //
 // The work is what the popup draws on every pass: a 20-character reading,
 // "10 days 01:01:01.500", at (3, 3) on its 150 x 20 canvas, in Lighten (the
-// popup's default). The font has 7 x 14 glyphs for digits and letters, 2 x 14
-// for ':' and '.', a transparent space, with soft sub-pixel edges like the
-// glyphs of paint_bench.cpp; letter spacing 1.
+// popup's default) and Solid. The font has 7 x 14 glyphs for digits and
+// letters, 2 x 14 for ':' and '.', a transparent space; letter spacing 1. Two
+// workloads, as in paint_bench.cpp: stroke glyphs with soft sub-pixel edges
+// (about half of each cell transparent), and dense glyphs whose every pixel
+// is inked in greys.
 //
 // pixman gets the same glyphs as a8 masks (the mean of the three channel
 // intensities, 0 where transparent) in a pixman_glyph_cache, and draws the
@@ -14,7 +16,9 @@
 // and an advance per character) and composites the run. The r8g8b8 image has
 // a pitch of 452 bytes (rows must be a multiple of 4 bytes).
 //
-// Every benchmark reports texts/s (whole readings drawn per second).
+// Every benchmark reports texts/s (whole readings drawn per second). Names:
+// the drawer and depth or format, then the workload (draw_text_lighten_4/dense,
+// pixman_over_x8r8g8b8/dense).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -43,15 +47,25 @@ constexpr int kColour = 0xE0C040;
 const char kReading[] = "10 days 01:01:01.500";
 static_assert(sizeof kReading - 1 == 20, "a 20-character reading");
 
+enum Workload { STROKE, DENSE };
+
 // One glyph as per-channel intensities (-1 where transparent).
 struct BenchGlyph {
   int width;
   std::vector<int> intensity;  // width * kGlyphHeight * 3
 };
 
-// Strokes with soft edges, each channel sampled a third of a pixel apart.
-BenchGlyph make_glyph(int width, std::mt19937* random) {
+// Strokes with soft edges, each channel sampled a third of a pixel apart; or,
+// dense, every pixel a grey of 32-255.
+BenchGlyph make_glyph(Workload workload, int width, std::mt19937* random) {
   BenchGlyph glyph{width, {}};
+  if (workload == DENSE) {
+    for (int p = 0; p < width * kGlyphHeight; p++) {
+      int v = 32 + int((*random)() % 224);
+      glyph.intensity.insert(glyph.intensity.end(), {v, v, v});
+    }
+    return glyph;
+  }
   double strokes[3][4];
   int stroke_count = 2 + int((*random)() % 2);
   for (int s = 0; s < stroke_count; s++) {
@@ -75,8 +89,9 @@ BenchGlyph make_glyph(int width, std::mt19937* random) {
 }
 
 // The glyphs of the reading's characters, by character code.
-const std::vector<BenchGlyph>& bench_glyphs() {
-  static std::vector<BenchGlyph> glyphs;
+const std::vector<BenchGlyph>& bench_glyphs(Workload workload) {
+  static std::vector<BenchGlyph> sets[2];
+  std::vector<BenchGlyph>& glyphs = sets[workload];
   if (!glyphs.empty()) return glyphs;
   std::mt19937 random(7);
   glyphs.resize(256);
@@ -84,9 +99,9 @@ const std::vector<BenchGlyph>& bench_glyphs() {
     if (c == ' ') {
       glyphs[c] = BenchGlyph{4, std::vector<int>(4 * kGlyphHeight * 3, -1)};
     } else if (c == ':' || c == '.') {
-      glyphs[c] = make_glyph(2, &random);
+      glyphs[c] = make_glyph(workload, 2, &random);
     } else {
-      glyphs[c] = make_glyph(7, &random);
+      glyphs[c] = make_glyph(workload, 7, &random);
     }
   }
   return glyphs;
@@ -94,10 +109,10 @@ const std::vector<BenchGlyph>& bench_glyphs() {
 
 // The bench font: the glyphs above in the 3-byte layout; cell width 8 (glyph
 // 'C' is 7 wide), so the letter spacing is 1.
-void load_bench_font() {
+void load_bench_font(Workload workload) {
   font_store_reset();
   Font* font = font_build_blank("bench");
-  const auto& glyphs = bench_glyphs();
+  const auto& glyphs = bench_glyphs(workload);
   for (int c = 0; c < 256; c++) {
     const BenchGlyph& source = glyphs[c];
     Glyph* glyph = glyph_alloc(source.width, kGlyphHeight, 3);
@@ -121,9 +136,9 @@ void fill_with_desktop(uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; i++) bytes[i] = uint8_t(random());
 }
 
-void bench_draw_text(benchmark::State& state, int depth, int mode) {
+void bench_draw_text(benchmark::State& state, Workload workload, int depth, int mode) {
   canvas_open(nullptr, kCanvasWidth, kCanvasHeight, "bench", depth, 0);
-  load_bench_font();
+  load_bench_font(workload);
   set_paint_mode(mode);
   fill_with_desktop(canvas.draw_plane, size_t(canvas.height) * size_t(canvas.draw_pitch));
   if (text_width(kReading) > kCanvasWidth - kPenX) state.SkipWithError("reading wider than the canvas");
@@ -136,7 +151,7 @@ void bench_draw_text(benchmark::State& state, int depth, int mode) {
   canvas_close(0);
 }
 
-void bench_pixman_glyphs(benchmark::State& state, pixman_format_code_t format, pixman_op_t op) {
+void bench_pixman_glyphs(benchmark::State& state, Workload workload, pixman_format_code_t format, pixman_op_t op) {
   int bytes = format == PIXMAN_r8g8b8 ? 3 : 4;
   int pitch = (kCanvasWidth * bytes + 3) & ~3;
   std::vector<uint32_t> bits(size_t(pitch) * kCanvasHeight / 4);
@@ -144,7 +159,7 @@ void bench_pixman_glyphs(benchmark::State& state, pixman_format_code_t format, p
   pixman_image_t* dst = pixman_image_create_bits(format, kCanvasWidth, kCanvasHeight, bits.data(), pitch);
 
   // a8 masks (rows padded to 4 bytes) in the glyph cache, keyed by character.
-  const auto& glyphs = bench_glyphs();
+  const auto& glyphs = bench_glyphs(workload);
   static int font_key;
   pixman_glyph_cache_t* cache = pixman_glyph_cache_create();
   pixman_glyph_cache_freeze(cache);
@@ -197,13 +212,41 @@ void bench_pixman_glyphs(benchmark::State& state, pixman_format_code_t format, p
 
 }  // namespace
 
-BENCHMARK_CAPTURE(bench_draw_text, lighten_3, 3, PAINT_LIGHTEN);
-BENCHMARK_CAPTURE(bench_draw_text, lighten_4, 4, PAINT_LIGHTEN);
-BENCHMARK_CAPTURE(bench_draw_text, solid_3, 3, PAINT_SOLID);
-BENCHMARK_CAPTURE(bench_draw_text, solid_4, 4, PAINT_SOLID);
-BENCHMARK_CAPTURE(bench_pixman_glyphs, screen_r8g8b8, PIXMAN_r8g8b8, PIXMAN_OP_SCREEN);
-BENCHMARK_CAPTURE(bench_pixman_glyphs, screen_x8r8g8b8, PIXMAN_x8r8g8b8, PIXMAN_OP_SCREEN);
-BENCHMARK_CAPTURE(bench_pixman_glyphs, over_r8g8b8, PIXMAN_r8g8b8, PIXMAN_OP_OVER);
-BENCHMARK_CAPTURE(bench_pixman_glyphs, over_x8r8g8b8, PIXMAN_x8r8g8b8, PIXMAN_OP_OVER);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  struct {
+    Workload workload;
+    const char* name;
+  } const workloads[] = {{STROKE, "stroke"}, {DENSE, "dense"}};
+  struct {
+    int mode;
+    const char* name;
+  } const modes[] = {{PAINT_LIGHTEN, "lighten"}, {PAINT_SOLID, "solid"}};
+  struct {
+    pixman_op_t op;
+    const char* name;
+  } const ops[] = {{PIXMAN_OP_SCREEN, "screen"}, {PIXMAN_OP_OVER, "over"}};
+  struct {
+    pixman_format_code_t format;
+    int depth;
+    const char* name;
+  } const formats[] = {{PIXMAN_r8g8b8, 3, "r8g8b8"}, {PIXMAN_x8r8g8b8, 4, "x8r8g8b8"}};
+  for (const auto& w : workloads) {
+    for (const auto& m : modes) {
+      for (const auto& f : formats) {
+        std::string name = std::string("draw_text_") + m.name + "_" + std::to_string(f.depth) + "/" + w.name;
+        benchmark::RegisterBenchmark(name.c_str(), bench_draw_text, w.workload, f.depth, m.mode);
+      }
+    }
+    for (const auto& o : ops) {
+      for (const auto& f : formats) {
+        std::string name = std::string("pixman_") + o.name + "_" + f.name + "/" + w.name;
+        benchmark::RegisterBenchmark(name.c_str(), bench_pixman_glyphs, w.workload, f.format, o.op);
+      }
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

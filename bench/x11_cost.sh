@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # What vantelo costs on an X server (Xvfb, 1280x800, 24 bits):
-#   x11_cost.sh VANTELO FONT.DAT BOX_LATENCY IDLE_FLOOR [SECONDS]
-# CPU time of the process from /proc over SECONDS (default 30) while the box
-# is hidden, then while it is shown with the pointer still; resident memory
-# (VmRSS, VmHWM); the time from the pointer entering the corner to the box on
-# screen (bench/x11/box_latency); and, to read the hidden figure against, what
-# a process that only sleeps 100 ms at a time costs, with and without a
-# pointer query each time (bench/x11/idle_floor). Stops everything it started.
+#   x11_cost.sh VANTELO FONT.DAT BOX_LATENCY IDLE_FLOOR [SECONDS] [PREVIOUS_VANTELO]
+# For each build (this one, and PREVIOUS_VANTELO when given, measured in the
+# same run on the same server): wake-ups a second (context switches, from
+# /proc/PID/status) and CPU time (from /proc/PID/schedstat) over SECONDS
+# (default 30) with the box hidden and the pointer still, with the box hidden
+# and the pointer moving elsewhere 100 times a second (XTest device motion),
+# and with the box shown; resident memory (VmRSS, VmHWM); the time from the
+# pointer entering the corner to the box on screen (bench/x11/box_latency,
+# 40 entries). Then, to read the hidden figures against, what a process that
+# only sleeps 100 ms at a time costs, with and without a pointer query each
+# time (bench/x11/idle_floor). Stops everything it started.
 set -euo pipefail
 vantelo="$(realpath "$1")"
 font="$(realpath "$2")"
 latency="$(realpath "$3")"
 floor="$(realpath "$4")"
 seconds="${5:-30}"
+# The previous build: the sixth argument, or VANTELO_PREVIOUS.
+previous_arg="${6:-${VANTELO_PREVIOUS:-}}"
+previous="${previous_arg:+$(realpath "$previous_arg")}"
 # Inside a Wayland session vantelo would choose the compositor.
 unset WAYLAND_DISPLAY
 scratch="$(mktemp -d)"
@@ -35,29 +42,51 @@ display -window root "$scratch/desktop.png" 2>/dev/null || true
 xdotool mousemove $((W / 2)) $((H / 2))
 
 cp "$font" "$scratch/font.dat"
-(cd "$scratch" && exec "$vantelo") &
-vpid=$!
-pids+=("$vpid")
 # CPU time in nanoseconds: the first field of schedstat (utime and stime in
 # /proc/PID/stat count whole clock ticks, too coarse for an idle process).
 cpu_ns() { awk '{print $1}' "/proc/$vpid/schedstat"; }
+switches() { awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$vpid/status"; }
 measure() {
-  local before after start end
-  before="$(cpu_ns)"; start="$(date +%s%N)"
+  local before after start end wakes_before wakes_after
+  before="$(cpu_ns)"; wakes_before="$(switches)"; start="$(date +%s%N)"
   sleep "$seconds"
-  after="$(cpu_ns)"; end="$(date +%s%N)"
-  awk -v t=$((after - before)) -v w=$((end - start)) \
-    'BEGIN { printf "%.3f%% of one core (%.3f s CPU over %.1f s)", 100 * t / w, t / 1e9, w / 1e9 }'
+  after="$(cpu_ns)"; wakes_after="$(switches)"; end="$(date +%s%N)"
+  awk -v t=$((after - before)) -v w=$((end - start)) -v n=$((wakes_after - wakes_before)) \
+    'BEGIN { printf "%.2f wake-ups/s, %.4f%% of one core (%.4f s CPU over %.1f s)", n / (w / 1e9), 100 * t / w, t / 1e9, w / 1e9 }'
+}
+# Device motion 100 times a second, back and forth across the screen's
+# middle, far from the corner, for as long as the measurement lasts.
+move_elsewhere() {
+  local steps=$(((seconds + 2) * 100)) args=()
+  for ((i = 0; i < steps; i++)); do
+    if ((i % 2)); then args+=(mousemove_relative -- -5 0 sleep 0.01); else args+=(mousemove_relative -- 5 0 sleep 0.01); fi
+  done
+  xdotool "${args[@]}" &
+  mover=$!
+  pids+=("$mover")
 }
 
-sleep 2
-echo "hidden:          $(measure)"
-xdotool mousemove $((W - 60)) $((H - 10))
-sleep 1
-echo "shown, still:    $(measure)"
-echo "memory:          $(grep -E 'VmRSS' "/proc/$vpid/status" | tr -s ' \t' ' '), peak $(grep -E 'VmHWM' "/proc/$vpid/status" | awk '{print $2, $3}')"
-font_height="$(python3 "$(dirname "$0")/../scripts/font-height" "$font")"
-echo "latency:         $("$latency" 150 $((font_height + 6)) 40)"
-stop_vantelo_first() { kill "$vpid" 2>/dev/null || true; wait "$vpid" 2>/dev/null || true; }
-stop_vantelo_first
+run_build() {
+  local build="$1" label="$2"
+  xdotool mousemove $((W / 2 - 1)) $((H / 2)) mousemove_relative -- 1 0
+  (cd "$scratch" && exec "$build") &
+  vpid=$!
+  pids+=("$vpid")
+  sleep 2
+  echo "$label hidden, still:          $(measure)"
+  move_elsewhere
+  sleep 1
+  echo "$label hidden, moving elsewhere: $(measure)"
+  kill "$mover" 2>/dev/null || true; wait "$mover" 2>/dev/null || true
+  xdotool mousemove $((W - 61)) $((H - 10)) mousemove_relative -- 1 0
+  sleep 1
+  echo "$label shown, still:           $(measure)"
+  echo "$label memory:                 $(grep -E 'VmRSS' "/proc/$vpid/status" | tr -s ' \t' ' '), peak $(grep -E 'VmHWM' "/proc/$vpid/status" | awk '{print $2, $3}')"
+  read -r _ left top right bottom < <(cd "$scratch" && "$build" --box "0,0,$W,$H")
+  echo "$label latency:                $("$latency" $((right - left)) $((bottom - top)) 40)"
+  kill "$vpid" 2>/dev/null || true; wait "$vpid" 2>/dev/null || true
+}
+
+run_build "$vantelo" "this build:"
+[[ -n "$previous" ]] && run_build "$previous" "previous:  "
 echo "idle floor:      $("$floor" 10)"

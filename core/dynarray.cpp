@@ -274,7 +274,7 @@ DynArray dynarray_read_compact(FILE* stream) {
 }
 
 void dynarray_save_compact(DynArray array, const char* path) {
-  FILE* file = fopen(path, "wb");
+  FILE* file = platform_open_regular_file(path, "wb");
   if (!file) return;
   dynarray_write_compact(array, file);
   fclose(file);

@@ -118,8 +118,9 @@ DynArray dynarray_read(FILE* stream);
 void dynarray_write_compact(DynArray array, FILE* stream);
 DynArray dynarray_read_compact(FILE* stream);
 // Open the file in binary mode, use the compact form, close it. Saving to a
-// file that cannot be opened does nothing. Loading anything but a regular
-// file (a FIFO, a device) reads like a missing file, without waiting.
+// file that cannot be opened does nothing. Only a regular file is read or
+// written: a FIFO, a device or a folder reads like a missing file and is
+// not written to, without waiting.
 void dynarray_save_compact(DynArray array, const char* path);
 DynArray dynarray_load_compact(const char* path);
 

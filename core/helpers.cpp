@@ -10,6 +10,21 @@ char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
+int ascii_equals_bytes(const char* text, const char* bytes, size_t length) {
+  for (size_t i = 0; i < length; i++)
+    if (text[i] == '\0' || ascii_lower(text[i]) != ascii_lower(bytes[i])) return 0;
+  return text[length] == '\0';
+}
+
+int ascii_starts_with(const char* text, const char* prefix) {
+  // A text that ends first differs at its terminator, where prefix has a byte.
+  for (; *prefix; text++, prefix++)
+    if (ascii_lower(*text) != ascii_lower(*prefix)) return 0;
+  return 1;
+}
+
+int ascii_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 int char_code(char c) { return static_cast<unsigned char>(c); }
 
 namespace {

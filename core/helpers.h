@@ -3,10 +3,22 @@
 // (the random functions use the standard rand(), never seeded).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // 'A'-'Z' become 'a'-'z'; every other byte, 128-255 included, is unchanged.
 char ascii_lower(char c);
+// Names and keys are compared with ascii_lower on both sides (A-Z folded
+// only). 1 when the zero-terminated text equals the `length` bytes at bytes,
+// else 0; neither is read past its end (text's terminator, bytes[length - 1]),
+// and a zero among those bytes never matches.
+int ascii_equals_bytes(const char* text, const char* bytes, size_t length);
+// 1 when the zero-terminated text begins with the zero-terminated prefix
+// (every text begins with ""), else 0.
+int ascii_starts_with(const char* text, const char* prefix);
+// Whitespace: space, tab, line feed, vertical tab, form feed, carriage
+// return. Other values, bytes 128-255 and negative chars included, are not.
+int ascii_space(int c);
 // The byte's unsigned value 0-255.
 int char_code(char c);
 // Reads a whole file in binary mode into a new heap block (not terminated)

@@ -7,6 +7,7 @@
 
 #include "core/helpers.h"
 #include "font/mixing_tables.h"
+#include "platform/regular_file.h"
 #include "raster/colour.h"
 
 const FontStyle default_style = {nullptr, 1.0f, 1.0f, 0.0f, 0.0f, 0, 0};
@@ -69,11 +70,7 @@ int font_style_equal(FontStyle a, FontStyle b) {
 
 // Whether name equals the first length bytes of text, folding A-Z only.
 static int name_equals(const char* name, const char* text, size_t length) {
-  if (!name) return 0;
-  for (size_t i = 0; i < length; i++) {
-    if (name[i] == '\0' || ascii_lower(name[i]) != ascii_lower(text[i])) return 0;
-  }
-  return name[length] == '\0';
+  return name && ascii_equals_bytes(name, text, length);
 }
 
 // --- store ------------------------------------------------------------------------------
@@ -196,14 +193,62 @@ int font_load(const char* path, const char* name) {
   return 0;
 }
 
+// After the current font was released: a font chosen at random among those
+// left becomes current, or none.
+static void replace_current() {
+  current_font = nullptr;
+  if (font_list_items && font_list.count > 0)
+    font_set_current(font_list_items[random_index(int(font_list.count))]);
+}
+
+// Releases the marked fonts (marks by list index) and every font built on a
+// marked one, at any depth: a font whose style.base is released would read
+// freed glyphs the next time it is measured, drawn or synthesised. Fonts are
+// told apart by address only, so a style.base that is no listed font is
+// never read through.
+static void release_with_dependents(uint8_t* marked) {
+  uint32_t count = font_list.count;
+  for (int grew = 1; grew;) {
+    grew = 0;
+    for (uint32_t i = 0; i < count; i++) {
+      if (marked[i]) continue;
+      for (uint32_t j = 0; j < count; j++) {
+        if (marked[j] && font_list_items[i]->style.base == font_list_items[j]) {
+          marked[i] = 1;
+          grew = 1;
+          break;
+        }
+      }
+    }
+  }
+  int was_current = 0;
+  // Downwards: each removal moves the last (already visited) font into the hole.
+  for (uint32_t i = count; i-- > 0;) {
+    if (!marked[i]) continue;
+    Font* font = font_list_items[i];
+    if (font == current_font) was_current = 1;
+    // A remembered request naming a released font could match a new font
+    // that comes to lie at the same address.
+    if (last_style_request.base == font) std::memset(&last_style_request, 0, sizeof last_style_request);
+    for (int g = 0; g < FONT_GLYPH_COUNT; g++) glyph_free(font->glyphs[g]);
+    std::free(font->name);
+    std::free(font);
+    dynarray_remove_at(&font_list, i);
+  }
+  if (was_current) replace_current();
+}
+
+// A mark per listed font, all clear (at least one byte, so never null).
+static uint8_t* clear_marks() { return static_cast<uint8_t*>(std::calloc(font_list.count + 1, 1)); }
+
 Font* font_build_blank(const char* name) {
   font_store_init();
   const char* wanted = name ? name : "";
   size_t length = std::strlen(wanted);
-  // Downwards: each release moves the last (already visited) font into the hole.
-  for (int i = int(font_list.count) - 1; i >= 0; i--) {
-    if (name_equals(font_list_items[i]->name, wanted, length)) font_free(font_list_items[i]);
-  }
+  uint8_t* marked = clear_marks();
+  for (uint32_t i = 0; i < font_list.count; i++) marked[i] = name_equals(font_list_items[i]->name, wanted, length);
+  release_with_dependents(marked);
+  std::free(marked);
   Font* font = font_new(wanted);
   dynarray_append(&font_list, &font);
   for (int i = 0; i < FONT_GLYPH_COUNT; i++) font->glyphs[i] = glyph_placeholder();
@@ -214,29 +259,30 @@ Font* font_build_blank(const char* name) {
 
 void font_free(Font* font) {
   if (!font) return;
-  int was_current = font == current_font;
-  for (int i = 0; i < FONT_GLYPH_COUNT; i++) glyph_free(font->glyphs[i]);
-  std::free(font->name);
-  // Found by pointer value: the record's address, not its contents.
-  if (font_list_items) {
-    int index = dynarray_find(font_list, &font);
-    if (index >= 0) dynarray_remove_at(&font_list, uint32_t(index));
+  int index = font_list_items ? dynarray_find(font_list, &font) : -1;
+  if (index < 0) {
+    // Not in the store: nothing listed can be built on it.
+    int was_current = font == current_font;
+    for (int g = 0; g < FONT_GLYPH_COUNT; g++) glyph_free(font->glyphs[g]);
+    std::free(font->name);
+    std::free(font);
+    if (was_current) replace_current();
+    return;
   }
-  std::free(font);
-  if (!was_current) return;
-  current_font = nullptr;
-  if (font_list_items && font_list.count > 0)
-    font_set_current(font_list_items[random_index(int(font_list.count))]);
+  uint8_t* marked = clear_marks();
+  marked[index] = 1;
+  release_with_dependents(marked);
+  std::free(marked);
 }
 
 void font_free_family(Font* base) {
   if (!font_list_items) return;
-  // Downwards, as in font_build_blank; the base itself goes too, so compare
-  // against the address kept as a number rather than through the record.
-  uintptr_t family = reinterpret_cast<uintptr_t>(base);
-  for (int i = int(font_list.count) - 1; i >= 0; i--) {
-    if (reinterpret_cast<uintptr_t>(font_list_items[i]->style.base) == family) font_free(font_list_items[i]);
-  }
+  // The base goes too when it is its own base; compared by address, so a
+  // base already released is never read.
+  uint8_t* marked = clear_marks();
+  for (uint32_t i = 0; i < font_list.count; i++) marked[i] = font_list_items[i]->style.base == base;
+  release_with_dependents(marked);
+  std::free(marked);
 }
 
 int font_save(const char* path, const char* name) {
@@ -247,7 +293,7 @@ int font_save(const char* path, const char* name) {
     if (name_equals(font_list_items[i]->name, name, length)) font = font_list_items[i];
   }
   if (!font) return 0;
-  FILE* file = std::fopen(path, "wb");
+  FILE* file = platform_open_regular_file(path, "wb");
   if (!file) return 0;
   int one_byte = font->pixel_bytes == 1;
   uint8_t row[255];

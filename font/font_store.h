@@ -136,15 +136,20 @@ int font_load(const char* path, const char* name);
 // current when there is no current font. A null or empty buffer gives a font
 // of placeholders.
 void font_parse(const uint8_t* data, int32_t length, const char* name);
-// Releases every font of that name, adds 512 placeholders under it. The new
-// font is never made current.
+// Releases every font of that name (with the fonts built on them, as
+// font_free does), adds 512 placeholders under it. The new font is never
+// made current.
 Font* font_build_blank(const char* name);
 void font_measure(Font* font);
 void font_set_current(Font* font);
-// Releases the font and drops it from the list. When it was current, a font
-// chosen at random among those left becomes current, or none.
+// Releases the font and drops it from the list, together with every font
+// built on it (whose style.base is the font, or a font so released): freeing
+// a loaded font takes its styled variants with it, so none is left to read
+// the freed glyphs. When the current font is among them, a font chosen at
+// random among those left becomes current, or none.
 void font_free(Font* font);
-// Releases every font whose style.base is the given font, the font included.
+// Releases every font whose style.base is the given font (the font itself
+// when it is its own base), with the fonts built on them as font_free does.
 void font_free_family(Font* base);
 // Writes the last listed font of that name in the file format. 3-byte pixels
 // become the cube index 40 + red/43 + 6*(green/43) + 36*(blue/43) (integer
@@ -152,7 +157,8 @@ void font_free_family(Font* base);
 // cube survive a save and reload exactly; a pixel that would land on cube
 // entry 255 (white) is written as 15, the palette's other white, because 255
 // in the file means transparent. Returns 1 when written, 0 when the font is
-// missing or the file cannot be created.
+// missing or the file cannot be created. Only a regular file is written: a
+// FIFO, a device or a folder at the path gives 0 at once.
 int font_save(const char* path, const char* name);
 // 1 when a font is named exactly like the text's part before its first colon
 // (the whole text without one), without regard to case.

@@ -23,11 +23,7 @@ struct MarkupText {
 };
 
 // Bytes an escape starting with this byte takes, 0 for any other byte.
-size_t escape_length(char c) {
-  if (char_code(c) == TEXT_ESC_GLYPH16) return TEXT_ESC_GLYPH16_BYTES;
-  if (char_code(c) == TEXT_ESC_COMMAND) return TEXT_ESC_COMMAND_BYTES;
-  return 0;
-}
+size_t escape_length(char c) { return size_t(text_escape_bytes(uint8_t(char_code(c)))); }
 
 // Replaces the old_length bytes at `at` by new_length bytes (copied from
 // `with`, or left as they are when `with` is null), moving the rest of the
@@ -42,12 +38,10 @@ int text_replace(MarkupText* text, size_t at, size_t old_length, const char* wit
   return 1;
 }
 
-// Whether the ASCII-lower-case word lies at `at`, ASCII case ignored.
+// Whether the word (zero-terminated, word_length bytes) lies at `at`, ASCII
+// case ignored.
 int word_at(const MarkupText* text, size_t at, const char* word, size_t word_length) {
-  if (word_length > text->length - at) return 0;
-  for (size_t k = 0; k < word_length; k++)
-    if (ascii_lower(text->bytes[at + k]) != word[k]) return 0;
-  return 1;
+  return word_length <= text->length - at && ascii_equals_bytes(word, text->bytes + at, word_length);
 }
 
 int is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -27,14 +27,8 @@ struct Span {
   size_t length() const { return size_t(end - begin); }
 };
 
-// Whether the span equals the whole word, ASCII case ignored (the word is lower case).
-bool span_is(Span span, const char* word) {
-  size_t length = std::strlen(word);
-  if (span.length() != length) return false;
-  for (size_t i = 0; i < length; i++)
-    if (ascii_lower(span.begin[i]) != word[i]) return false;
-  return true;
-}
+// Whether the span equals the whole word, ASCII case ignored.
+bool span_is(Span span, const char* word) { return ascii_equals_bytes(word, span.begin, span.length()); }
 
 bool span_holds(Span span, const char* text) {
   size_t length = std::strlen(text);
@@ -44,12 +38,7 @@ bool span_holds(Span span, const char* text) {
 }
 
 // A font name equal to the span, ASCII case ignored.
-bool name_is(const char* name, Span span) {
-  if (!name) return false;
-  for (size_t i = 0; i < span.length(); i++)
-    if (name[i] == '\0' || ascii_lower(name[i]) != ascii_lower(span.begin[i])) return false;
-  return name[span.length()] == '\0';
-}
+bool name_is(const char* name, Span span) { return name && ascii_equals_bytes(name, span.begin, span.length()); }
 
 // Single precision for a style field, saturating to an infinity where a double
 // lies beyond the float range (a plain conversion would be undefined there).
@@ -141,12 +130,7 @@ void apply_item(FontStyle* style, Span key, bool has_value, Span value) {
   }
 }
 
-bool same_name(const char* a, const char* b) {
-  for (;; a++, b++) {
-    if (ascii_lower(*a) != ascii_lower(*b)) return false;
-    if (*a == '\0') return true;
-  }
-}
+bool same_name(const char* a, const char* b) { return ascii_equals_bytes(a, b, std::strlen(b)); }
 
 }  // namespace
 

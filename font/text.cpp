@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/helpers.h"
 #include "font/variants.h"
 #include "raster/canvas.h"
 #include "raster/mix_tables.h"
@@ -60,32 +61,62 @@ Pixels glyph_advance(const FontStyle& style, int glyph, int spacing) {
   return whole_pixels(std::floor(scaled + 0.5)) + spacing;
 }
 
-// The first line's advance of text[0 .. limit), which ends earlier at a zero
-// or a line feed. Bytes 1 to 7 are escapes followed by that many payload bytes;
-// a skip stops at the end of the text, so nothing past a zero is read.
-Pixels measure(const uint8_t* text, size_t limit) {
+// One step of the walk over a text, shared by drawing and measuring: a
+// character (one byte), a glyph escape (TEXT_ESC_GLYPH16_BYTES) or a command
+// (TEXT_ESC_COMMAND_BYTES). The text ends at a zero where a character is
+// expected, at `length`, or at an escape whose payload would reach `length`;
+// a zero inside a payload is payload.
+struct TextStep {
+  size_t size;  // bytes taken; 0 at the end of the text
+  int code;     // the character code: the byte, or the escape's glyph number
+  bool command;
+};
+
+TextStep text_step(const uint8_t* text, size_t i, size_t length) {
+  const TextStep end = {0, 0, false};
+  if (i >= length || text[i] == 0) return end;
+  size_t escape = size_t(text_escape_bytes(text[i]));
+  if (escape == 0) return {1, text[i], false};
+  if (length - i < escape) return end;
+  if (text[i] == TEXT_ESC_COMMAND) return {escape, 0, true};
+  return {escape, text[i + 1] * 256 + text[i + 2], false};
+}
+
+// The end of the word starting at text[start]: the first step that is a
+// whitespace character (a glyph escape's number counts as its character) or
+// the end of the text. Escapes inside the word, their payloads whatever they
+// hold, belong to it.
+size_t word_end(const uint8_t* text, size_t start, size_t length) {
+  size_t i = start;
+  for (;;) {
+    TextStep step = text_step(text, i, length);
+    if (step.size == 0 || (!step.command && ascii_space(step.code))) return i;
+    i += step.size;
+  }
+}
+
+// The first line's advance of text[0 .. length), walked as draw_walk walks
+// it: characters add their advance; glyph escapes and commands add nothing;
+// a line feed (glyph number 10 too) ends the line. Monospace counts the bytes
+// of the whole walk, line feeds and escapes included.
+Pixels measure(const uint8_t* text, size_t length) {
   if (text_monospace) {
-    size_t length = 0;
-    while (length < limit && text[length] != 0) length++;
-    return Pixels(length) * current_cell_width - 1;
+    size_t bytes = 0;
+    for (TextStep step; (step = text_step(text, bytes, length)).size != 0;) bytes += step.size;
+    return Pixels(bytes) * current_cell_width - 1;
   }
   if (!current_font) return 10;
   FontStyle style = current_font->style;
   int spacing = letter_spacing();
   Pixels width = 0;
   size_t i = 0;
-  while (i < limit && text[i] != 0 && text[i] != LINE_FEED) {
-    int c = text[i++];
-    if (c >= 1 && c <= 7) {
-      for (int k = 0; k < c && i < limit && text[i] != 0; k++) i++;
-      continue;
-    }
-    width += glyph_advance(style, c, spacing);
+  for (TextStep step; (step = text_step(text, i, length)).size != 0; i += step.size) {
+    if (step.command) continue;
+    if (step.code == LINE_FEED) break;
+    if (step.size == 1) width += glyph_advance(style, step.code, spacing);
   }
   return width;
 }
-
-bool is_space(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Whether the current font's glyph blocks have the pixel size the bound
 // painters read: glyphs made at another depth would be walked at the wrong
@@ -213,28 +244,18 @@ void draw_walk(int x, int y, int wrap_right, const uint8_t* text, size_t length,
   int spacing = letter_spacing();
 
   size_t i = 0;
-  while (i < length && text[i] != 0) {
-    int c = text[i];
-    if (c == TEXT_ESC_GLYPH16) {
-      if (length - i < TEXT_ESC_GLYPH16_BYTES) break;
-      c = text[i + 1] * 256 + text[i + 2];
-      i += 2;
-    } else if (c == TEXT_ESC_COMMAND) {
-      if (length - i < TEXT_ESC_COMMAND_BYTES) break;
+  for (TextStep step; (step = text_step(text, i, length)).size != 0; i += step.size) {
+    if (step.command) {
       run_command(&pen, text[i + 1], text + i + 2);
-      i += TEXT_ESC_COMMAND_BYTES;
       continue;
     }
+    int c = step.code;
     if (c == LINE_FEED) {
       pen.pen_x = pen.x;
       pen.pen_y += current_max_height + 1;
-      i++;
       continue;
     }
-    if (c >= FONT_GLYPH_COUNT) {  // names no glyph
-      i++;
-      continue;
-    }
+    if (c >= FONT_GLYPH_COUNT) continue;  // names no glyph
     const Glyph* glyph = current_font->glyphs[c];
     Pixels next_x;
     if (text_monospace) {
@@ -247,10 +268,8 @@ void draw_walk(int x, int y, int wrap_right, const uint8_t* text, size_t length,
     if (wrap_right != 0 && c == SPACE) {
       // The next word, measured from the space's own pen position, decides
       // whether it starts a new line. The space is never painted.
-      size_t start = i + 1;
-      size_t end = start;
-      while (end < length && text[end] != 0 && !is_space(text[end])) end++;
-      if (pen.pen_x + measure(text + start, end - start) > wrap_right) {
+      size_t start = i + step.size;
+      if (pen.pen_x + measure(text + start, word_end(text, start, length) - start) > wrap_right) {
         next_x = pen.x;
         pen.pen_y += current_max_height + 1;
       }
@@ -258,7 +277,6 @@ void draw_walk(int x, int y, int wrap_right, const uint8_t* text, size_t length,
       paint_text_glyph(pen.pen_x, pen.pen_y, next_x, glyph, pen.colour);
     }
     pen.pen_x = next_x;
-    i++;
   }
   select_style(pen.entry);
 }
@@ -281,10 +299,11 @@ void draw_text_bytes(int x, int y, int wrap_right, const char* text, size_t leng
 int text_width(const char* text) { return clamp_to_int(measure(text_bytes(text), SIZE_MAX)); }
 
 int text_width_prefix(const char* text, int n) {
-  // Measuring stops at the first zero anyway, so a limit at or past the
-  // text's length measures the whole text, as it should.
-  size_t limit = n < 0 ? SIZE_MAX : size_t(n);
-  return clamp_to_int(measure(text_bytes(text), limit));
+  return clamp_to_int(measure(text_bytes(text), n < 0 ? SIZE_MAX : size_t(n)));
+}
+
+int text_width_bytes(const char* text, size_t length) {
+  return clamp_to_int(measure(text_bytes(text), text ? length : sizeof null_text));
 }
 
 void draw_text_boxed(int x, int y, const char* text, int colour, int box_colour) {

@@ -13,8 +13,9 @@
 // Escape payloads are binary and may hold zero bytes: while drawing, a zero
 // ends the text only where a character is expected. A text from outside (whose
 // last escape may be cut short by the end of its buffer) goes through
-// draw_text_bytes, which never reads at or past the length it is given; plain
-// draw_text trusts its text's escapes to be whole.
+// draw_text_bytes and text_width_bytes, which never read at or past the length
+// they are given; plain draw_text and text_width trust a text's escapes to be
+// whole.
 //
 // Commands: TEXT_CMD_COLOUR (32-bit colour for the rest of the text),
 // TEXT_CMD_PEN_X (signed 32-bit pen column; the line-feed column stays the x
@@ -35,8 +36,10 @@
 // draws (1 byte at depth 1, 3 otherwise: a font made before the depth changed)
 // lays its text out as usual but paints nothing.
 //
-// Measuring never reads past a zero byte: an escape's payload is skipped only
-// up to the end of the text, so a zero inside a payload ends the measurement.
+// Measuring walks a text exactly as drawing does (the same escapes, the same
+// end), so a zero inside a payload is payload there too: text_width of "A",
+// a colour command and "BC" is the advance of all three glyphs. Glyph escapes
+// and commands add no width.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +51,12 @@ constexpr uint8_t TEXT_ESC_GLYPH16 = 2;
 constexpr uint8_t TEXT_ESC_COMMAND = 5;
 constexpr int TEXT_ESC_GLYPH16_BYTES = 3;
 constexpr int TEXT_ESC_COMMAND_BYTES = 6;
+
+// The bytes an escape starting with byte c takes (its first byte included),
+// or 0 when c starts no escape.
+constexpr int text_escape_bytes(uint8_t c) {
+  return c == TEXT_ESC_GLYPH16 ? TEXT_ESC_GLYPH16_BYTES : c == TEXT_ESC_COMMAND ? TEXT_ESC_COMMAND_BYTES : 0;
+}
 
 constexpr uint8_t TEXT_CMD_COLOUR = 0;
 constexpr uint8_t TEXT_CMD_PEN_X = 1;
@@ -71,12 +80,21 @@ void draw_text(int x, int y, int wrap_right, const char* text, int colour);
 void draw_text_bytes(int x, int y, int wrap_right, const char* text, size_t length, int colour);
 
 // The advance of the text's first line in pixels, including the spacing after
-// its last glyph. Monospace: every byte of the text (escapes and line feeds
-// included) times current_cell_width, minus 1. Without a current font: 10. A
-// null text measures as "NULL?", which draw_text draws for it.
+// its last glyph: the advances of its characters, walked as draw_text walks
+// them; glyph escapes and commands add nothing, and a line feed (or glyph
+// number 10) ends the line. Monospace: the bytes of that walk over the whole
+// text (escapes and line feeds included) times current_cell_width, minus 1.
+// Without a current font: 10 (monospace needs none). A null text measures as
+// "NULL?", which draw_text draws for it. Like draw_text, it trusts the
+// text's escapes to be whole.
 int text_width(const char* text);
-// text_width of the text's first n bytes (of the whole text when n is negative
-// or not below its length). The text is only read, never written.
+// text_width of at most `length` bytes, for texts from outside: no byte at or
+// past text[length] is read. The text ends as for draw_text_bytes: at its
+// first zero where a character is expected, at `length`, or at an escape
+// whose payload would reach `length`.
+int text_width_bytes(const char* text, size_t length);
+// text_width_bytes of the text's first n bytes (text_width of the whole text
+// when n is negative). The text is only read, never written.
 int text_width_prefix(const char* text, int n);
 
 // Fills the rectangle at (x, y) of text_width(text) by current_max_height with

@@ -45,6 +45,7 @@ constexpr float STYLE_SCORE_FOREIGN = -1000.0f;  // styles of different bases
 constexpr int VARIANT_NAME_CAPACITY = 1000;      // bytes of the name buffer, terminator included
 constexpr int SYNTH_ORDER_MULTIPLIER = 81;
 constexpr int SYNTH_MEASURE_EVERY = 32;
+// No real clock reaches it (variants finish in the call that asks); kept as the scheduler's designed cut-off.
 constexpr long double VARIANTS_DEADLINE = 9e99L;  // seconds of synth_clock
 constexpr float VARIANT_CLEAN_THRESHOLD = 0.25f;
 

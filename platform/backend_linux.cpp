@@ -1,7 +1,8 @@
 // Native backend for Linux: the clocks, sleep and exit here; the display,
-// pointer, keys, work area and message box on an X server (backend_x11.cpp)
-// or on a Wayland compositor (backend_wayland.cpp), chosen once by
-// wayland_chosen.
+// pointer, keys, work area, box window and message box on an X server
+// (backend_x11.cpp) or on a Wayland compositor (backend_wayland.cpp), chosen
+// once by wayland_chosen. The screen is never locked: the box has a window
+// (on Wayland a surface) of its own.
 // Both clocks come from CLOCK_BOOTTIME, which counts
 // from boot and keeps counting through suspend, so the tick count and the
 // counter share one zero, as the callers assume.
@@ -20,24 +21,17 @@ static uint64_t boot_nanoseconds() {
   return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
-static PlatformCount split(uint64_t value) {
-  PlatformCount count;
-  count.low = uint32_t(value & 0xFFFFFFFFu);
-  count.high = int32_t(uint32_t(value >> 32));
-  return count;
-}
-
 // Milliseconds since boot, truncated to 32 bits: the wrap after 2^32 ms is
 // part of the contract.
 static uint32_t linux_tick_count() { return uint32_t(boot_nanoseconds() / 1000000u); }
 
 static int linux_counter_frequency(PlatformCount* out) {
-  *out = split(1000000000u);
+  *out = platform_count_split(1000000000u);
   return 1;
 }
 
 static int linux_counter(PlatformCount* out) {
-  *out = split(boot_nanoseconds());
+  *out = platform_count_split(boot_nanoseconds());
   return 1;
 }
 
@@ -63,21 +57,22 @@ static void linux_exit_process(int code) {
 static const PlatformServices linux_services = {
     linux_tick_count,      linux_counter_frequency, linux_counter,        linux_sleep,
     linux_wall_seconds,    x11_message_box,         x11_display_open,     x11_surface_create,
-    x11_surface_describe,  x11_surface_lock,        x11_surface_unlock,   x11_surface_release,
+    x11_surface_describe,  nullptr,                 nullptr,              x11_surface_release,
     x11_work_area,         x11_pointer_position,    x11_key_down,         linux_exit_process,
-    nullptr,               nullptr,                 nullptr,              nullptr,
-    nullptr,
+    x11_box_read_desktop,  x11_box_show,            x11_box_hide,         nullptr,
+    x11_wait_until_due,    x11_wait_sees_input,
 };
 
-// On Wayland the box is a surface of its own, and waits end early when the
+// On Wayland the box is a surface of its own, the pointer is seen only over
+// the program's surfaces (hence box_place), and waits end when the
 // compositor reports something.
 static const PlatformServices linux_wayland_services = {
     linux_tick_count,          linux_counter_frequency,  linux_counter,          wayland_sleep,
     linux_wall_seconds,        wayland_message_box,      wayland_display_open,   wayland_surface_create,
-    wayland_surface_describe,  wayland_surface_lock,     wayland_surface_unlock, wayland_surface_release,
+    wayland_surface_describe,  nullptr,                  nullptr,                wayland_surface_release,
     wayland_work_area,         wayland_pointer_position, wayland_key_down,       linux_exit_process,
     wayland_box_read_desktop,  wayland_box_show,         wayland_box_hide,       wayland_box_place,
-    wayland_wait_until_due,
+    wayland_wait_until_due,    wayland_wait_sees_input,
 };
 
 const PlatformServices* platform_native_services() {

@@ -7,12 +7,17 @@
 // lock was held, and comparing it at the unlock shows writes outside the
 // locked rectangle (row padding, the fourth byte of 32-bit pixels and the
 // guards included).
+//
+// In box-window mode (platform_sim_use_box_window) the screen is never
+// locked: the box is a layer over the screen memory, as a window is over the
+// desktop, and the calls that read the desktop, show and hide it are held to
+// the order a real window needs (see platform.h).
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/sim.h"
 
 static uint32_t sim_ticks;
 static uint64_t sim_frequency;
@@ -42,10 +47,25 @@ static PlatformRect sim_work_area;
 static int sim_pointer_x;
 static int sim_pointer_y;
 static int sim_keys[256];
+// Input the backend has not yet reported: set by a change of the pointer or
+// a key, cleared by the next pointer query or by a wait that reports it.
+static int sim_input_pending;
+static int sim_waits_see_input;
+// A pointer move planned to happen during a later wait.
+static int sim_move_planned;
+static uint32_t sim_move_after_ms;
+static int sim_move_x, sim_move_y, sim_move_is_input;
 static int sim_failures[PLATFORM_SIM_FAILURE_COUNT];
 static int sim_successes_first[PLATFORM_SIM_FAILURE_COUNT];
 static int sim_checking;
 static PlatformSurface* sim_open_surface;
+
+// The box window's layer: its rectangle and pixels (packed rows) while
+// shown, and the rectangle whose desktop was read since it was last hidden.
+static int sim_box_mode;
+static uint8_t* sim_box_pixels;
+static PlatformRect sim_box_read_rect;
+static int sim_box_read_valid;
 
 static void violation(const char* format, ...) {
   if (sim_calls.violations++ > 0) return;
@@ -99,13 +119,6 @@ static void describe_offset(long i, char* out, size_t size) {
   std::snprintf(out, size, "row %ld, byte %ld of the row", offset / sim_pitch, offset % sim_pitch);
 }
 
-static PlatformCount split(uint64_t value) {
-  PlatformCount count;
-  count.low = uint32_t(value & 0xFFFFFFFFu);
-  count.high = int32_t(uint32_t(value >> 32));
-  return count;
-}
-
 static uint32_t sim_tick_count() {
   sim_calls.tick_count++;
   return sim_ticks;
@@ -113,13 +126,13 @@ static uint32_t sim_tick_count() {
 
 static int sim_counter_frequency(PlatformCount* out) {
   sim_calls.counter_frequency++;
-  *out = split(sim_frequency_available ? sim_frequency : 0);
+  *out = platform_count_split(sim_frequency_available ? sim_frequency : 0);
   return sim_frequency_available;
 }
 
 static int sim_counter(PlatformCount* out) {
   sim_calls.counter++;
-  *out = split(sim_count_readable ? sim_count : 0);
+  *out = platform_count_split(sim_count_readable ? sim_count : 0);
   return sim_count_readable;
 }
 
@@ -244,6 +257,9 @@ static void sim_surface_release(PlatformSurface* surface) {
 static void sim_work_area_get(PlatformRect* out) { *out = sim_work_area; }
 
 static void sim_pointer_position(int* x, int* y) {
+  sim_input_pending = 0;
+  sim_calls.pointer_queries++;
+  sim_calls.placed_at_pointer_query = sim_calls.placed_rect;
   *x = sim_pointer_x;
   *y = sim_pointer_y;
 }
@@ -258,13 +274,133 @@ static void sim_exit_process(int code) {
   sim_calls.exit_code = code;
 }
 
+// --- the box window ------------------------------------------------------------------
+
+static bool sim_same_rect(PlatformRect a, PlatformRect b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+static bool sim_on_screen(PlatformRect r) {
+  return sim_block && r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= sim_width &&
+         r.bottom <= sim_height;
+}
+
+static void sim_box_drop() {
+  std::free(sim_box_pixels);
+  sim_box_pixels = nullptr;
+  sim_calls.box_shown = 0;
+  sim_box_read_valid = 0;
+}
+
+// With a box window the screen is only read: a lock is the program
+// mixing the two ways of showing the box.
+static int sim_box_mode_lock(PlatformSurface*, PlatformRect, PlatformLock*) {
+  violation("screen locked on a backend with a box window");
+  return 0;
+}
+
+static void sim_box_mode_unlock(PlatformSurface*, uint8_t*) { violation("screen unlocked on a backend with a box window"); }
+
+// The desktop is the screen memory itself: the layer never covers it.
+static int sim_box_read_desktop(PlatformRect rect, uint8_t* rows) {
+  sim_calls.box_reads++;
+  if (planned_failure(PLATFORM_SIM_FAIL_BOX_READ) || !sim_on_screen(rect) || sim_bits < 24) return 0;
+  const int bytes = sim_bits / 8, width = rect.right - rect.left;
+  for (int y = rect.top; y < rect.bottom; y++)
+    for (int x = rect.left; x < rect.right; x++)
+      std::memcpy(rows + (size_t(y - rect.top) * size_t(width) + size_t(x - rect.left)) * 3,
+                  sim_pixels() + size_t(y) * size_t(sim_pitch) + size_t(x) * size_t(bytes), 3);
+  sim_box_read_rect = rect;
+  sim_box_read_valid = 1;
+  return 1;
+}
+
+static int sim_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
+  sim_calls.box_shows++;
+  if (!sim_on_screen(rect)) {
+    violation("box window shown at (%d, %d)-(%d, %d), not wholly on the %d x %d screen", rect.left, rect.top,
+              rect.right, rect.bottom, sim_width, sim_height);
+    sim_box_drop();
+    return 0;
+  }
+  if (!sim_box_read_valid || !sim_same_rect(rect, sim_box_read_rect))
+    violation("box window shown at (%d, %d)-(%d, %d) before the desktop under it was read", rect.left, rect.top,
+              rect.right, rect.bottom);
+  if (planned_failure(PLATFORM_SIM_FAIL_BOX_SHOW)) {
+    // As a real window that cannot be shown: it is hidden.
+    sim_box_drop();
+    return 0;
+  }
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  std::free(sim_box_pixels);
+  sim_box_pixels = static_cast<uint8_t*>(std::malloc(size_t(width) * size_t(height) * 3));
+  for (int y = 0; y < height; y++)
+    std::memcpy(sim_box_pixels + size_t(y) * size_t(width) * 3, rows + size_t(y) * size_t(pitch), size_t(width) * 3);
+  sim_calls.box_shown = 1;
+  sim_calls.box_rect = rect;
+  return 1;
+}
+
+static void sim_box_hide() {
+  sim_calls.box_hides++;
+  if (!sim_calls.box_shown) violation("box window hidden while not shown");
+  sim_box_drop();
+}
+
+static void sim_box_place(PlatformRect rect) {
+  sim_calls.box_places++;
+  sim_calls.placed_rect = rect;
+}
+
+// Time passes as in a sleep. A planned move that falls within the wait
+// happens at its moment; as input it ends the wait there.
+static int sim_wait_until_due(uint32_t due_in_ms) {
+  sim_calls.waits++;
+  sim_calls.last_wait_ms = due_in_ms;
+  if (sim_waits_see_input && sim_input_pending) {
+    sim_input_pending = 0;
+    sim_calls.waits_ended_by_input++;
+    return 1;
+  }
+  uint32_t waited = due_in_ms;
+  int woken = 0;
+  if (sim_move_planned && sim_move_after_ms <= due_in_ms) {
+    sim_move_planned = 0;
+    sim_pointer_x = sim_move_x;
+    sim_pointer_y = sim_move_y;
+    if (sim_move_is_input && sim_waits_see_input) {
+      waited = sim_move_after_ms;
+      woken = 1;
+    }
+  } else if (sim_move_planned) {
+    sim_move_after_ms -= due_in_ms;
+  }
+  sim_calls.waited_ms += waited;
+  sim_ticks += waited;
+  sim_count += uint64_t(waited) * sim_frequency / 1000u;
+  sim_wall += waited / 1000.0;
+  if (woken) sim_calls.waits_ended_by_input++;
+  return woken;
+}
+
+static int sim_wait_sees_input() { return sim_waits_see_input; }
+
 static const PlatformServices sim_services = {
     sim_tick_count,       sim_counter_frequency, sim_counter,        sim_sleep,
     sim_wall_seconds,     sim_message_box,       sim_display_open,   sim_surface_create,
     sim_surface_describe, sim_surface_lock,      sim_surface_unlock, sim_surface_release,
     sim_work_area_get,    sim_pointer_position,  sim_key_down,       sim_exit_process,
     nullptr,              nullptr,               nullptr,            nullptr,
-    nullptr,
+    sim_wait_until_due,   sim_wait_sees_input,
+};
+
+static const PlatformServices sim_box_window_services = {
+    sim_tick_count,       sim_counter_frequency, sim_counter,          sim_sleep,
+    sim_wall_seconds,     sim_message_box,       sim_display_open,     sim_surface_create,
+    sim_surface_describe, sim_box_mode_lock,     sim_box_mode_unlock,  sim_surface_release,
+    sim_work_area_get,    sim_pointer_position,  sim_key_down,         sim_exit_process,
+    sim_box_read_desktop, sim_box_show,          sim_box_hide,         sim_box_place,
+    sim_wait_until_due,   sim_wait_sees_input,
 };
 
 static void free_screen() {
@@ -292,10 +428,31 @@ void platform_sim_install() {
   sim_work_area = PlatformRect{0, 0, 0, 0};
   sim_pointer_x = sim_pointer_y = 0;
   std::memset(sim_keys, 0, sizeof sim_keys);
+  sim_input_pending = 0;
+  sim_waits_see_input = 1;
+  sim_move_planned = 0;
   std::memset(sim_failures, 0, sizeof sim_failures);
   std::memset(sim_successes_first, 0, sizeof sim_successes_first);
   sim_checking = 1;
+  sim_box_drop();
+  sim_box_mode = 0;
   platform_install(&sim_services);
+}
+
+void platform_sim_use_box_window(int on) {
+  sim_box_mode = on;
+  sim_box_drop();
+  platform_install(on ? &sim_box_window_services : &sim_services);
+}
+
+int platform_sim_seen_pixel(int x, int y) {
+  if (!sim_block || x < 0 || y < 0 || x >= sim_width || y >= sim_height) return -1;
+  const uint8_t* p = sim_pixels() + size_t(y) * size_t(sim_pitch) + size_t(x) * size_t(sim_bits / 8);
+  const PlatformRect r = sim_calls.box_rect;
+  if (sim_calls.box_shown && x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+    p = sim_box_pixels + (size_t(y - r.top) * size_t(r.right - r.left) + size_t(x - r.left)) * 3;
+  if (sim_bits == 16) return p[0] | (p[1] << 8);
+  return p[0] | (p[1] << 8) | (p[2] << 16);
 }
 
 int platform_sim_set_screen(int width, int height, int bits_per_pixel, int pitch) {
@@ -333,14 +490,32 @@ void platform_sim_desktop_changed() {
 void platform_sim_set_work_area(PlatformRect area) { sim_work_area = area; }
 
 void platform_sim_set_pointer(int x, int y) {
+  if (x != sim_pointer_x || y != sim_pointer_y) sim_input_pending = 1;
+  sim_pointer_x = x;
+  sim_pointer_y = y;
+}
+
+void platform_sim_warp_pointer(int x, int y) {
   sim_pointer_x = x;
   sim_pointer_y = y;
 }
 
 void platform_sim_set_key(PlatformKey key, int down) {
   const int code = int(key);
-  if (code >= 0 && code < 256) sim_keys[code] = down ? 1 : 0;
+  if (code < 0 || code >= 256) return;
+  if (sim_keys[code] != (down ? 1 : 0)) sim_input_pending = 1;
+  sim_keys[code] = down ? 1 : 0;
 }
+
+void platform_sim_plan_pointer_move(uint32_t after_ms, int x, int y, int as_input) {
+  sim_move_planned = 1;
+  sim_move_after_ms = after_ms;
+  sim_move_x = x;
+  sim_move_y = y;
+  sim_move_is_input = as_input;
+}
+
+void platform_sim_set_waits_see_input(int on) { sim_waits_see_input = on ? 1 : 0; }
 
 void platform_sim_fail(PlatformSimFailure which, int count) { platform_sim_fail_after(which, 0, count); }
 

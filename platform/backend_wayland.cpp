@@ -397,12 +397,6 @@ int wayland_chosen() {
 static LayerSurface work_area_probe;
 static LayerSurface output_probe;
 
-static const char NO_LAYER_SHELL_TEXT[] =
-    "vantelo: this Wayland compositor does not offer the layer-shell protocol, so the popup\n"
-    "cannot be shown here. Desktops that offer it: sway, Hyprland, KDE Plasma, Wayfire, river\n"
-    "and other wlroots-based compositors. GNOME does not. In an X11 session, or with\n"
-    "VANTELO_BACKEND=x11 under XWayland, vantelo draws on the X server instead.\n";
-
 int wayland_display_open() {
   if (!display) display = wl_display_connect(nullptr);
   if (!display) {
@@ -424,11 +418,7 @@ int wayland_display_open() {
     std::fprintf(stderr, "vantelo: the Wayland compositor offers no surfaces or shared memory\n");
     return 0;
   }
-  if (!layer_shell) {
-    std::fputs(NO_LAYER_SHELL_TEXT, stderr);
-    std::fflush(nullptr);
-    std::exit(WAYLAND_EXIT_NO_LAYER_SHELL);
-  }
+  if (!layer_shell) return PLATFORM_DISPLAY_NO_BOX_SURFACE;
   const uint32_t all_edges = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                              ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
   layer_surface_make(&work_area_probe, Placement{all_edges, 0, 0, 0, 0, 0, 0, 0}, "vantelo-work-area");
@@ -740,6 +730,8 @@ int wayland_box_read_desktop(PlatformRect rect, uint8_t* out) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) return 0;
+  // The copy would show our own box: a box moving elsewhere goes first.
+  wayland_box_hide();
   desktop_exact = screen_copy(rect, out);
   if (!desktop_exact) std::memset(out, 0, size_t(width) * size_t(height) * 3);
   return 1;
@@ -758,23 +750,23 @@ int wayland_wait_until_due(uint32_t due_in_ms) {
   return 1;
 }
 
-void wayland_sleep(uint32_t ms) { wayland_wait_until_due(ms); }
+int wayland_wait_sees_input() { return 1; }
 
-// --- the screen surface, emulated on the box --------------------------------------
+// Sleeps the whole time, reading what the compositor says meanwhile so that
+// the notes stay current (a pointer that left the box is known at once).
+void wayland_sleep(uint32_t ms) {
+  const uint64_t end = monotonic_ms() + ms;
+  for (uint64_t now = monotonic_ms(); now < end; now = monotonic_ms()) read_events(int(end - now));
+}
 
+// --- the screen's description -------------------------------------------------------
+
+// The box is never written onto a screen here, so the surface only describes
+// the work area: every box rectangle lies in it.
 struct PlatformSurface {
   int open;
-  int locked;
-  PlatformRect rect;
-  uint8_t* pixels;   // what the lock handed over: width * 3 bytes a row
-  uint8_t* desktop;  // the desktop as read under rect while the box was hidden
-  size_t size;
 };
 static PlatformSurface the_surface;
-// What the box shows, kept so that a lock over it hands back the screen as
-// it is.
-static uint8_t* on_screen = nullptr;
-static PlatformRect desktop_rect = {0, 0, 0, 0};
 
 PlatformSurface* wayland_surface_create() {
   if (!display || the_surface.open) return nullptr;
@@ -787,54 +779,6 @@ int wayland_surface_describe(PlatformSurface*, PlatformSurfaceDesc* out) {
   out->height = int(work_area_probe.height);
   out->bits_per_pixel = 24;
   return out->width > 0 && out->height > 0;
-}
-
-static int grow(uint8_t** block, size_t size) {
-  void* grown = std::realloc(*block, size);
-  if (!grown) return 0;
-  *block = static_cast<uint8_t*>(grown);
-  return 1;
-}
-
-int wayland_surface_lock(PlatformSurface* s, PlatformRect rect, PlatformLock* out) {
-  if (s != &the_surface || s->locked) return 0;
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
-  if (width <= 0 || height <= 0) return 0;
-  const size_t size = size_t(width) * size_t(height) * 3;
-  if (size > s->size) {
-    if (!grow(&s->pixels, size) || !grow(&s->desktop, size) || !grow(&on_screen, size)) return 0;
-    s->size = size;
-  }
-  if (box_shown && same_rect(rect, shown_rect)) {
-    std::memcpy(s->pixels, on_screen, size);
-  } else {
-    if (box_shown) wayland_box_hide();
-    wayland_box_read_desktop(rect, s->desktop);
-    desktop_rect = rect;
-    std::memcpy(s->pixels, s->desktop, size);
-  }
-  s->rect = rect;
-  s->locked = 1;
-  out->address = s->pixels;
-  out->pitch = width * 3;
-  out->bits_per_pixel = 24;
-  return 1;
-}
-
-void wayland_surface_unlock(PlatformSurface* s, uint8_t* address) {
-  if (s != &the_surface || !s->locked || address != s->pixels) return;
-  s->locked = 0;
-  const int width = s->rect.right - s->rect.left;
-  const int height = s->rect.bottom - s->rect.top;
-  const size_t size = size_t(width) * size_t(height) * 3;
-  // The desktop written back: the box goes.
-  if (same_rect(s->rect, desktop_rect) && std::memcmp(s->pixels, s->desktop, size) == 0) {
-    wayland_box_hide();
-    return;
-  }
-  std::memcpy(on_screen, s->pixels, size);
-  wayland_box_show(s->rect, s->pixels, width * 3);
 }
 
 void wayland_surface_release(PlatformSurface* s) {

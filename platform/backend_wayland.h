@@ -21,18 +21,14 @@
 //     the box are drawn see-through;
 //   - no surface ever takes keyboard focus, so the S key cannot be read: the
 //     middle mouse button stands in for it;
-//   - the screen surface of the other backends is emulated on the box
-//     services: a lock reads the desktop under the rectangle (or hands back
-//     what the box shows there), and an unlock shows what was written, or
-//     hides the box when what was written is the desktop as read.
+//   - the screen is never written: the surface only describes the work
+//     area, and surface_lock and surface_unlock are null.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/platform.h"
 
-// Exit code when the compositor offers no layer-shell (GNOME, for one).
-constexpr int WAYLAND_EXIT_NO_LAYER_SHELL = 4;
 // Exit code of a process whose compositor connection broke (as on X11).
 constexpr int WAYLAND_EXIT_DISPLAY_LOST = 3;
 
@@ -45,8 +41,6 @@ int wayland_chosen();
 int wayland_display_open();
 PlatformSurface* wayland_surface_create();
 int wayland_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out);
-int wayland_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out);
-void wayland_surface_unlock(PlatformSurface* surface, uint8_t* address);
 void wayland_surface_release(PlatformSurface* surface);
 void wayland_work_area(PlatformRect* out);
 void wayland_pointer_position(int* x, int* y);
@@ -58,3 +52,4 @@ int wayland_box_read_desktop(PlatformRect rect, uint8_t* out);
 int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
 void wayland_box_hide();
 int wayland_wait_until_due(uint32_t due_in_ms);
+int wayland_wait_sees_input();

@@ -22,26 +22,19 @@ static IDirectDrawSurface* ddraw_surface(PlatformSurface* surface) {
   return reinterpret_cast<IDirectDrawSurface*>(surface);
 }
 
-static PlatformCount split(LARGE_INTEGER value) {
-  PlatformCount count;
-  count.low = uint32_t(value.LowPart);
-  count.high = int32_t(value.HighPart);
-  return count;
-}
-
 static uint32_t windows_tick_count() { return uint32_t(GetTickCount()); }
 
 static int windows_counter_frequency(PlatformCount* out) {
   LARGE_INTEGER frequency;
   if (!QueryPerformanceFrequency(&frequency)) return 0;
-  *out = split(frequency);
+  *out = platform_count_split(uint64_t(frequency.QuadPart));
   return 1;
 }
 
 static int windows_counter(PlatformCount* out) {
   LARGE_INTEGER count;
   if (!QueryPerformanceCounter(&count)) return 0;
-  *out = split(count);
+  *out = platform_count_split(uint64_t(count.QuadPart));
   return 1;
 }
 
@@ -67,14 +60,13 @@ static int windows_display_open() {
   SetProcessDPIAware();
   HRESULT result = DirectDrawCreate(nullptr, &direct_draw, nullptr);
   if (result != DD_OK || !direct_draw) {
+    // Reported, not acted on: the program tells the user and ends. The
+    // error code goes to the debugger's output for whoever looks there.
     direct_draw = nullptr;
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "Vantelo cannot draw on this screen: DirectDraw is not available "
-                  "(DirectDrawCreate failed with error 0x%08lX).",
+    char text[128];
+    std::snprintf(text, sizeof text, "vantelo: DirectDrawCreate failed with error 0x%08lX\n",
                   static_cast<unsigned long>(result));
-    windows_message_box("Error", text);
-    windows_exit_process(1);
+    OutputDebugStringA(text);
     return 0;
   }
   direct_draw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
@@ -150,8 +142,11 @@ static const PlatformServices windows_services = {
     windows_wall_seconds,     windows_message_box,       windows_display_open,   windows_surface_create,
     windows_surface_describe, windows_surface_lock,      windows_surface_unlock, windows_surface_release,
     windows_work_area,        windows_pointer_position,  windows_key_down,       windows_exit_process,
-    nullptr,              nullptr,               nullptr,            nullptr,
-    nullptr,
+    // No box window: the box is written on the DirectDraw primary surface,
+    // and the pointer is seen everywhere.
+    nullptr,                  nullptr,                   nullptr,                nullptr,
+    // No input to wait on: with nothing shown the loop polls.
+    nullptr,                  nullptr,
 };
 
 const PlatformServices* platform_native_services() { return &windows_services; }

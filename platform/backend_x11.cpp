@@ -6,6 +6,14 @@
 // root property the work area depends on), so a pass with nothing shown costs
 // one round trip: the pointer query.
 //
+// The box is shown in a window of its own (the box window below): an
+// override-redirect window, so no window manager frames, lists or focuses
+// it, with an empty input region, so the pointer's clicks, wheel and drags
+// reach whatever lies beneath. The root window is only ever read. When the
+// box goes the window is unmapped and the server (or the compositor) paints
+// what is beneath as it is now; when the process dies the server destroys
+// the window with the connection, so nothing of the box can stay behind.
+//
 // X errors go to our own handler, which only notes them: a request that fails
 // (reading a rectangle that left the screen, say) makes the service report
 // failure instead of ending the process.
@@ -14,8 +22,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
+
+#include <poll.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,17 +35,11 @@
 #include <cstring>
 #include <ctime>
 
-// The record the popup loop holds between create and release. There is only
-// ever one, kept here.
+// The record the popup loop holds between create and release: the screen's
+// size and depth as they stood when it was made. There is only ever one,
+// kept here.
 struct PlatformSurface {
   int open;
-  int locked;
-  PlatformRect rect;  // the locked rectangle
-  XImage* image;      // the pixels read at the lock, in the server's layout
-  uint8_t* handed;    // what the lock handed over: image data or the converted copy
-  uint8_t* as_read;   // the converted pixels as they were read (converted locks only)
-  int converted;      // 1 when the visual is not blue, green, red in memory
-  int write_back;     // 0 for screens of fewer than 24 bits: nothing is written
 };
 
 static Display* display = nullptr;
@@ -42,7 +48,6 @@ static int screen_width = 0;
 static int screen_height = 0;
 static int screen_depth = 0;
 static int screen_bits = 0;  // bits per pixel of the root's depth in images
-static GC over_windows_gc = nullptr;
 static int randr_event_base = -1;
 static int randr_monitors = 0;  // the server knows RandR 1.5 monitors
 static Atom atom_workarea = None;
@@ -50,22 +55,50 @@ static Atom atom_current_desktop = None;
 static PlatformRect cached_work_area = {0, 0, 0, 0};
 static int work_area_stale = 1;
 static uint64_t refresh_period_ns = 1000000000u / 60u;
-static uint64_t last_unlock_ns = 0;
 static volatile int x_error_seen = 0;
 static PlatformSurface the_surface;
 
-// A screen whose channels are finer than 8 bits holds more than the caller
-// sees. The pixels of a rectangle as read while nothing of ours was drawn
-// there are kept whole, so that when the caller writes back what it was
-// given (the saved desktop, when the box goes) every bit comes back.
-struct DeepMemory {
+// What the root window is asked to report: size changes and the properties
+// the work area depends on; while the box is shown, also its children's
+// mapping and stacking, to see a window come above the box.
+static const long ROOT_EVENTS = StructureNotifyMask | PropertyChangeMask;
+static const long ROOT_EVENTS_WHILE_SHOWN = ROOT_EVENTS | SubstructureNotifyMask;
+
+// The box window. Created on the first show and kept; its background is a
+// pixmap of the box's size that every show fills, so the server paints the
+// box itself whenever it maps or exposes the window: no frame of an empty
+// window is ever seen.
+struct BoxWindow {
+  Window window;
+  Visual* visual;
+  int depth;
+  int opaque_alpha;    // a 32-bit visual with alpha: the fourth byte is 255
+  Pixmap pixmap;       // width x height, the window's background
+  GC gc;               // plain copy into the pixmap
+  XImage* image;       // width x height in the server's layout, our memory
+  int width;
+  int height;
+  int mapped;
+  PlatformRect rect;   // where the window is
+  int covered;         // another window came above it since the last show
+  uint64_t last_show_ns;
+  uint64_t last_hide_ns;
+  PlatformRect hidden_rect;  // where it was when last unmapped
+};
+static BoxWindow box = {};
+static int shape_input = 0;  // the server takes an input region (SHAPE 1.1)
+
+// The desktop under the box as the latest read found it, in the server's
+// pixels and as blue, green, red. It stands in for what the box window
+// covers when the box moves, and on a screen whose channels are finer than
+// 8 bits it gives each pixel the box leaves as it was every bit it had.
+struct DesktopMemory {
   PlatformRect rect;
   size_t count;
   unsigned long* pixels;  // as the server holds them
-  uint8_t* bgr;           // as handed over: blue, green, red
-  int ours_on_screen;     // the last unlock left pixels that differ from these
+  uint8_t* bgr;           // packed blue, green, red
 };
-static DeepMemory deep = {};
+static DesktopMemory desktop = {};
 
 static int note_x_error(Display*, XErrorEvent*) {
   x_error_seen = 1;
@@ -187,11 +220,12 @@ static PlatformRect read_work_area() {
 }
 
 // Takes what the server sent since the last look: a resized root, RandR
-// changes, changed root properties. Only marks the cached facts for reading.
-// Only events Xlib has read already are taken, without asking the socket:
-// every pass reads a reply (the pointer query), which brings in what came
-// before it, so a change is seen one pass later at most, and a hidden pass
-// makes no extra system calls.
+// changes, changed root properties, and while the box is shown a window
+// mapped or restacked right above it. Only marks what must be read or done
+// again. Only events Xlib has read already are taken, without asking the
+// socket: every pass reads a reply (the pointer query), which brings in what
+// came before it, so a change is seen one pass later at most, and a hidden
+// pass makes no extra system calls.
 static void take_events() {
   while (XEventsQueued(display, QueuedAlready) > 0) {
     XEvent event;
@@ -200,6 +234,14 @@ static void take_events() {
       screen_width = event.xconfigure.width;
       screen_height = event.xconfigure.height;
       work_area_stale = 1;
+    } else if (event.type == ConfigureNotify) {
+      // A sibling's new place in the stack is given by the window right
+      // below it: the box, when it went straight above it.
+      if (box.mapped && event.xconfigure.window != box.window && event.xconfigure.above == box.window)
+        box.covered = 1;
+    } else if (event.type == MapNotify || event.type == CirculateNotify) {
+      // A mapped window comes up on top; a circulated one may.
+      if (box.mapped && event.xany.window != box.window) box.covered = 1;
     } else if (event.type == PropertyNotify) {
       if (event.xproperty.atom == atom_workarea || event.xproperty.atom == atom_current_desktop)
         work_area_stale = 1;
@@ -210,6 +252,72 @@ static void take_events() {
       read_refresh_period();
       work_area_stale = 1;
     }
+  }
+}
+
+// --- waiting for the pointer ------------------------------------------------------------
+
+// XInput 2 raw motion, selected on the root window, reaches this client for
+// every movement of a real device (mouse, touchpad, XTest) wherever the
+// pointer is; plain motion events would come only while the pointer is over
+// the root window itself. A warp (XWarpPointer) makes no raw event. -1: the
+// server has no XInput 2, and waits only sleep.
+static int xi_opcode = -1;
+
+static void select_raw_motion() {
+  int event_base = 0, error_base = 0;
+  if (!XQueryExtension(display, "XInputExtension", &xi_opcode, &event_base, &error_base)) {
+    xi_opcode = -1;
+    return;
+  }
+  int major = 2, minor = 0;
+  if (XIQueryVersion(display, &major, &minor) != Success || major < 2) {
+    xi_opcode = -1;
+    return;
+  }
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawMotion);
+  XIEventMask mask;
+  mask.deviceid = XIAllMasterDevices;
+  mask.mask_len = int(sizeof bits);
+  mask.mask = bits;
+  XISelectEvents(display, root, &mask, 1);
+}
+
+// Takes every raw input event the server has sent, without waiting; 1 when
+// there was any. Other events stay queued for take_events.
+static int take_input_events() {
+  int any = 0;
+  XEvent event;
+  while (XCheckTypedEvent(display, GenericEvent, &event))
+    if (event.xcookie.extension == xi_opcode) any = 1;
+  return any;
+}
+
+int x11_wait_sees_input() { return display && xi_opcode >= 0; }
+
+int x11_wait_until_due(uint32_t due_in_ms) {
+  if (!x11_wait_sees_input()) {
+    sleep_ns(uint64_t(due_in_ms) * 1000000u);
+    return 0;
+  }
+  XFlush(display);
+  const uint64_t deadline = monotonic_ns() + uint64_t(due_in_ms) * 1000000u;
+  pollfd watch{};
+  watch.fd = ConnectionNumber(display);
+  watch.events = POLLIN;
+  for (;;) {
+    if (take_input_events()) return 1;
+    const uint64_t now = monotonic_ns();
+    if (now >= deadline) return 0;
+    const uint64_t left_ms = (deadline - now + 999999u) / 1000000u;
+    const int ready = poll(&watch, 1, int(left_ms > 60000u ? 60000u : left_ms));
+    if (ready < 0 && errno != EINTR) {
+      sleep_ns(deadline - now);
+      return 0;
+    }
+    // Readable: what came is read by the next take_input_events (other
+    // events go to the queue), and the wait goes on when it was not input.
   }
 }
 
@@ -239,10 +347,15 @@ int x11_display_open() {
     if (list[i].depth == screen_depth) screen_bits = list[i].bits_per_pixel;
   if (list) XFree(list);
 
-  XGCValues values;
-  values.subwindow_mode = IncludeInferiors;
-  values.graphics_exposures = False;
-  over_windows_gc = XCreateGC(display, root, GCSubwindowMode | GCGraphicsExposures, &values);
+  int shape_event = 0, shape_error = 0, shape_major = 0, shape_minor = 0;
+  shape_input = XShapeQueryExtension(display, &shape_event, &shape_error) &&
+                XShapeQueryVersion(display, &shape_major, &shape_minor) &&
+                (shape_major > 1 || (shape_major == 1 && shape_minor >= 1));
+  if (!shape_input) {
+    std::fprintf(stderr, "vantelo: the X server cannot give a window an input region (SHAPE 1.1); "
+                         "clicks on the box will not reach the window beneath\n");
+    std::fflush(stderr);
+  }
 
   int error_base = 0, major = 0, minor = 0;
   if (XRRQueryExtension(display, &randr_event_base, &error_base) && XRRQueryVersion(display, &major, &minor)) {
@@ -253,7 +366,13 @@ int x11_display_open() {
   }
   atom_workarea = XInternAtom(display, "_NET_WORKAREA", False);
   atom_current_desktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
-  XSelectInput(display, root, StructureNotifyMask | PropertyChangeMask);
+  XSelectInput(display, root, ROOT_EVENTS);
+  // Waiting on raw motion is switched on only by VANTELO_X11_WAIT_FOR_INPUT
+  // for now: in end-to-end runs under load the box sometimes came only at
+  // the next due wake, so a pointer entering the corner was missed for up
+  // to 10 s. Without it the hidden loop looks every 100 ms, as a server
+  // without XInput 2 does.
+  if (std::getenv("VANTELO_X11_WAIT_FOR_INPUT")) select_raw_motion();
   read_screen_size();
   read_refresh_period();
   work_area_stale = 1;
@@ -263,7 +382,6 @@ int x11_display_open() {
 PlatformSurface* x11_surface_create() {
   if (!display || the_surface.open) return nullptr;
   take_events();
-  std::memset(&the_surface, 0, sizeof the_surface);
   the_surface.open = 1;
   return &the_surface;
 }
@@ -275,6 +393,13 @@ int x11_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out) {
   out->bits_per_pixel = screen_bits;
   return 1;
 }
+
+void x11_surface_release(PlatformSurface* surface) {
+  if (surface != &the_surface || !surface->open) return;
+  surface->open = 0;
+}
+
+// --- pixels between the server's layout and packed rows --------------------------------
 
 static int channel_shift(unsigned long mask) {
   int shift = 0;
@@ -314,167 +439,315 @@ static unsigned long channel_put(uint8_t value, unsigned long mask) {
   return (wide << channel_shift(mask)) & mask;
 }
 
-static void drop_image(PlatformSurface* surface) {
-  if (surface->converted) {
-    std::free(surface->handed);
-    std::free(surface->as_read);
-  }
-  if (surface->image) XDestroyImage(surface->image);
-  surface->image = nullptr;
-  surface->handed = nullptr;
-  surface->as_read = nullptr;
-  surface->converted = 0;
-  surface->locked = 0;
+// Whether the image holds blue, green, red bytes in 32-bit pixels, the
+// layout of every usual 24-bit visual: then rows are copied byte by byte.
+static bool blue_green_red_32(const XImage* image) {
+  return image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000u &&
+         image->green_mask == 0xFF00u && image->blue_mask == 0xFFu;
 }
 
 static bool same_rect(PlatformRect a, PlatformRect b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Takes the rectangle's pixels as the desktop's, unless what is there now is
-// our own drawing over the desktop already remembered.
-static void remember_desktop(XImage* image, PlatformRect rect, const uint8_t* handed) {
-  if (deep.pixels && deep.ours_on_screen && same_rect(deep.rect, rect)) return;
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  const size_t count = size_t(width) * size_t(height);
-  if (count != deep.count) {
-    std::free(deep.pixels);
-    std::free(deep.bgr);
-    deep.pixels = static_cast<unsigned long*>(std::malloc(count * sizeof(unsigned long)));
-    deep.bgr = static_cast<uint8_t*>(std::malloc(count * 3));
-    deep.count = count;
-    if (!deep.pixels || !deep.bgr) {
-      std::free(deep.pixels);
-      std::free(deep.bgr);
-      deep = DeepMemory{};
-      return;
-    }
-  }
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) {
-      const size_t i = size_t(y) * size_t(width) + size_t(x);
-      deep.pixels[i] = XGetPixel(image, x, y);
-      std::memcpy(deep.bgr + i * 3, handed + i * 4, 3);
-    }
-  deep.rect = rect;
-  deep.ours_on_screen = 0;
+static bool overlap(PlatformRect a, PlatformRect b) {
+  const PlatformRect both = intersect(a, b);
+  return both.left < both.right && both.top < both.bottom;
 }
 
-int x11_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out) {
-  if (!display || surface != &the_surface || !surface->open || surface->locked) return 0;
-  if (rect.left < 0 || rect.top < 0 || rect.left >= rect.right || rect.top >= rect.bottom ||
-      rect.right > screen_width || rect.bottom > screen_height)
+static bool on_screen(PlatformRect r) {
+  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= screen_width &&
+         r.bottom <= screen_height;
+}
+
+// Makes room in the desktop memory for count pixels. 0 when memory ran out
+// (then it holds nothing).
+static int desktop_reserve(size_t count) {
+  if (count == desktop.count && desktop.pixels) return 1;
+  std::free(desktop.pixels);
+  std::free(desktop.bgr);
+  desktop.pixels = static_cast<unsigned long*>(std::malloc(count * sizeof(unsigned long)));
+  desktop.bgr = static_cast<uint8_t*>(std::malloc(count * 3));
+  desktop.count = count;
+  if (!desktop.pixels || !desktop.bgr) {
+    std::free(desktop.pixels);
+    std::free(desktop.bgr);
+    desktop = DesktopMemory{};
     return 0;
-  // The wait: one refresh period after the previous unlock, so that a box on
-  // screen is redrawn at the display's rate and not as fast as the CPU goes.
-  if (last_unlock_ns) {
-    const uint64_t since = monotonic_ns() - last_unlock_ns;
-    if (since < refresh_period_ns) sleep_ns(refresh_period_ns - since);
   }
-  const unsigned width = unsigned(rect.right - rect.left);
-  const unsigned height = unsigned(rect.bottom - rect.top);
-  x_error_seen = 0;
-  XImage* image = XGetImage(display, root, rect.left, rect.top, width, height, AllPlanes, ZPixmap);
-  if (!image || x_error_seen) {
-    if (image) XDestroyImage(image);
-    return 0;
-  }
-  surface->image = image;
-  surface->rect = rect;
-  surface->converted = 0;
-  surface->write_back = 1;
-  const int bits = image->bits_per_pixel;
-  const bool blue_green_red = image->red_mask == 0xFF0000u && image->green_mask == 0xFF00u &&
-                              image->blue_mask == 0xFFu && image->byte_order == LSBFirst;
-  if (bits < 24 || image->depth < 24) {
-    // Too shallow for the popup: the caller sees the depth and stops.
-    surface->handed = reinterpret_cast<uint8_t*>(image->data);
-    surface->write_back = 0;
-    out->address = surface->handed;
-    out->pitch = image->bytes_per_line;
-    out->bits_per_pixel = bits;
-  } else if (blue_green_red && (bits == 24 || bits == 32)) {
-    surface->handed = reinterpret_cast<uint8_t*>(image->data);
-    out->address = surface->handed;
-    out->pitch = image->bytes_per_line;
-    out->bits_per_pixel = bits;
-  } else {
-    // Another order: hand over blue, green, red, 0 per pixel and keep a copy
-    // to see at the unlock which pixels the caller changed.
-    const size_t bytes = size_t(width) * height * 4;
-    surface->handed = static_cast<uint8_t*>(std::malloc(bytes));
-    surface->as_read = static_cast<uint8_t*>(std::malloc(bytes));
-    if (!surface->handed || !surface->as_read) {
-      surface->converted = 1;
-      drop_image(surface);
-      return 0;
-    }
-    surface->converted = 1;
-    for (unsigned y = 0; y < height; y++)
-      for (unsigned x = 0; x < width; x++) {
-        const unsigned long pixel = XGetPixel(image, int(x), int(y));
-        uint8_t* p = surface->handed + (size_t(y) * width + x) * 4;
-        p[0] = channel_get(pixel, image->blue_mask);
-        p[1] = channel_get(pixel, image->green_mask);
-        p[2] = channel_get(pixel, image->red_mask);
-        p[3] = 0;
-      }
-    std::memcpy(surface->as_read, surface->handed, bytes);
-    remember_desktop(image, rect, surface->handed);
-    out->address = surface->handed;
-    out->pitch = int(width) * 4;
-    out->bits_per_pixel = 32;
-  }
-  surface->locked = 1;
   return 1;
 }
 
-void x11_surface_unlock(PlatformSurface* surface, uint8_t* address) {
-  if (!display || surface != &the_surface || !surface->locked || address != surface->handed) return;
-  const unsigned width = unsigned(surface->rect.right - surface->rect.left);
-  const unsigned height = unsigned(surface->rect.bottom - surface->rect.top);
-  if (surface->write_back) {
-    XImage* image = surface->image;
-    if (surface->converted) {
-      // Only pixels the caller changed are rebuilt; the rest keep every bit
-      // they had, including those finer than 8 bits a channel. A pixel set
-      // back to the remembered desktop's value gets the desktop's pixel whole.
-      const unsigned long colour_bits = image->red_mask | image->green_mask | image->blue_mask;
-      const bool remembered = deep.pixels && same_rect(deep.rect, surface->rect);
-      int ours = 0;
-      for (unsigned y = 0; y < height; y++)
-        for (unsigned x = 0; x < width; x++) {
-          const size_t i = size_t(y) * width + x;
-          const size_t at = i * 4;
-          const uint8_t* p = surface->handed + at;
-          const bool desktop = remembered && std::memcmp(p, deep.bgr + i * 3, 3) == 0;
-          if (!desktop) ours = 1;
-          if (std::memcmp(p, surface->as_read + at, 3) == 0) continue;
-          if (desktop) {
-            XPutPixel(image, int(x), int(y), deep.pixels[i]);
-            continue;
-          }
-          const unsigned long old = XGetPixel(image, int(x), int(y));
-          const unsigned long pixel = (old & ~colour_bits) | channel_put(p[2], image->red_mask) |
-                                      channel_put(p[1], image->green_mask) | channel_put(p[0], image->blue_mask);
-          XPutPixel(image, int(x), int(y), pixel);
-        }
-      if (remembered) deep.ours_on_screen = ours;
-    }
-    x_error_seen = 0;
-    XPutImage(display, root, over_windows_gc, image, 0, 0, surface->rect.left, surface->rect.top, width, height);
-    // Waits until the server has drawn it: the box is on screen when the
-    // pass ends, and a slow server holds the loop back instead of a queue.
-    XSync(display, False);
-  }
-  drop_image(surface);
-  last_unlock_ns = monotonic_ns();
+// Waits until one refresh period has passed since `since_ns`.
+static void wait_refresh_since(uint64_t since_ns) {
+  if (!since_ns) return;
+  const uint64_t elapsed = monotonic_ns() - since_ns;
+  if (elapsed < refresh_period_ns) sleep_ns(refresh_period_ns - elapsed);
 }
 
-void x11_surface_release(PlatformSurface* surface) {
-  if (surface != &the_surface || !surface->open) return;
-  if (surface->locked) drop_image(surface);
-  surface->open = 0;
+int x11_box_read_desktop(PlatformRect rect, uint8_t* rows) {
+  if (!display || !on_screen(rect) || screen_bits < 24) return 0;
+  // Just after the box window went, the place it covered may not be painted
+  // yet (a client repaints on its Expose, a compositor at its next frame):
+  // give that two refresh periods before reading there.
+  if (!box.mapped && box.last_hide_ns && overlap(rect, box.hidden_rect)) {
+    const uint64_t elapsed = monotonic_ns() - box.last_hide_ns;
+    if (elapsed < 2 * refresh_period_ns) sleep_ns(2 * refresh_period_ns - elapsed);
+  }
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  x_error_seen = 0;
+  XImage* image = XGetImage(display, root, rect.left, rect.top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image || x_error_seen || image->bits_per_pixel < 24) {
+    if (image) XDestroyImage(image);
+    return 0;
+  }
+  // Where the box window lies over the rectangle, the root shows the box:
+  // the desktop there is the one remembered when the box came.
+  const bool covered = box.mapped && overlap(rect, box.rect) && same_rect(desktop.rect, box.rect) && desktop.pixels;
+  const PlatformRect old_rect = desktop.rect;
+  const int old_width = old_rect.right - old_rect.left;
+  unsigned long* old_pixels = nullptr;
+  uint8_t* old_bgr = nullptr;
+  if (covered) {
+    // The memory is about to be refilled for the new rectangle.
+    old_pixels = desktop.pixels;
+    old_bgr = desktop.bgr;
+    desktop.pixels = nullptr;
+    desktop.bgr = nullptr;
+    desktop.count = 0;
+  }
+  if (!desktop_reserve(size_t(width) * size_t(height))) {
+    std::free(old_pixels);
+    std::free(old_bgr);
+    XDestroyImage(image);
+    return 0;
+  }
+  const bool bytes_as_given = blue_green_red_32(image);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      const size_t i = size_t(y) * size_t(width) + size_t(x);
+      const int sx = rect.left + x, sy = rect.top + y;
+      uint8_t* bgr = desktop.bgr + i * 3;
+      if (covered && sx >= old_rect.left && sx < old_rect.right && sy >= old_rect.top && sy < old_rect.bottom) {
+        const size_t j = size_t(sy - old_rect.top) * size_t(old_width) + size_t(sx - old_rect.left);
+        desktop.pixels[i] = old_pixels[j];
+        std::memcpy(bgr, old_bgr + j * 3, 3);
+        continue;
+      }
+      const unsigned long pixel = XGetPixel(image, x, y);
+      desktop.pixels[i] = pixel;
+      if (bytes_as_given) {
+        std::memcpy(bgr, image->data + size_t(y) * size_t(image->bytes_per_line) + size_t(x) * 4, 3);
+      } else {
+        bgr[0] = channel_get(pixel, image->blue_mask);
+        bgr[1] = channel_get(pixel, image->green_mask);
+        bgr[2] = channel_get(pixel, image->red_mask);
+      }
+    }
+  desktop.rect = rect;
+  std::free(old_pixels);
+  std::free(old_bgr);
+  XDestroyImage(image);
+  std::memcpy(rows, desktop.bgr, size_t(width) * size_t(height) * 3);
+  return 1;
+}
+
+static void box_free_pixels() {
+  if (box.image) XDestroyImage(box.image);  // frees the data too
+  if (box.pixmap) XFreePixmap(display, box.pixmap);
+  box.image = nullptr;
+  box.pixmap = 0;
+  box.width = box.height = 0;
+}
+
+// Names the window for tools and compositors, in the words of the window
+// properties they read. It is an override-redirect window, so no window
+// manager lists it (not in _NET_CLIENT_LIST, taskbars, pagers or window
+// switchers) or gives it the focus; the hints say the same to anyone asking.
+static void box_describe_window() {
+  XClassHint class_hint;
+  char res_name[] = "vantelo", res_class[] = "Vantelo";
+  class_hint.res_name = res_name;
+  class_hint.res_class = res_class;
+  XSetClassHint(display, box.window, &class_hint);
+  XStoreName(display, box.window, "Vantelo");
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = False;
+  XSetWMHints(display, box.window, &hints);
+  const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  Atom tooltip = XInternAtom(display, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+  XChangeProperty(display, box.window, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&tooltip), 1);
+}
+
+// Whether a compositing manager runs on the screen: it owns the selection
+// _NET_WM_CM_Sn.
+static bool compositor_running() {
+  // The name built by hand: formatted printing would bring pages of the C
+  // library into memory that the program otherwise never touches.
+  char name[32] = "_NET_WM_CM_S";
+  char digits[12];
+  int n = 0;
+  for (unsigned screen = unsigned(DefaultScreen(display)); n == 0 || screen > 0; screen /= 10)
+    digits[n++] = char('0' + screen % 10);
+  size_t at = std::strlen(name);
+  while (n > 0) name[at++] = digits[--n];
+  name[at] = '\0';
+  return XGetSelectionOwner(display, XInternAtom(display, name, False)) != None;
+}
+
+// The visual of the box window. The root's own, so that the window's pixels
+// are the desktop's (every bit of a 30-bit screen's); but under a
+// compositor a 32-bit visual with alpha, all opaque, where there is one:
+// compositors draw shadows around opaque override-redirect windows and
+// leave windows with alpha as they are, and a shadow would change pixels
+// outside the box.
+static void box_choose_visual(Visual** visual, int* depth, Colormap* colormap) {
+  const int screen = DefaultScreen(display);
+  *visual = DefaultVisual(display, screen);
+  *depth = screen_depth;
+  *colormap = CopyFromParent;
+  XVisualInfo info;
+  if (!compositor_running() || !XMatchVisualInfo(display, screen, 32, TrueColor, &info)) return;
+  // Only the usual layout: alpha above red, green, blue of 8 bits each.
+  if (info.red_mask != 0xFF0000u || info.green_mask != 0xFF00u || info.blue_mask != 0xFFu) return;
+  *visual = info.visual;
+  *depth = 32;
+  *colormap = XCreateColormap(display, root, info.visual, AllocNone);
+}
+
+// The window, its background pixmap and image, for a box of width x height.
+static int box_prepare(int width, int height) {
+  if (!box.window) {
+    Visual* visual = nullptr;
+    Colormap colormap = CopyFromParent;
+    box_choose_visual(&visual, &box.depth, &colormap);
+    box.visual = visual;
+    box.opaque_alpha = box.depth == 32 && screen_depth != 32;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.save_under = False;
+    attributes.event_mask = 0;
+    attributes.colormap = colormap;
+    unsigned long mask = CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWSaveUnder | CWEventMask;
+    if (colormap != CopyFromParent) mask |= CWColormap;
+    x_error_seen = 0;
+    box.window = XCreateWindow(display, root, 0, 0, unsigned(width), unsigned(height), 0, box.depth, InputOutput,
+                               visual, mask, &attributes);
+    if (!box.window) return 0;
+    // No input region at all: the pointer sees through the box.
+    if (shape_input) XShapeCombineRectangles(display, box.window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    box_describe_window();
+    box.gc = XCreateGC(display, box.window, 0, nullptr);
+  }
+  if (box.width == width && box.height == height && box.image) return 1;
+  box_free_pixels();
+  XImage* image = XCreateImage(display, box.visual, unsigned(box.depth), ZPixmap, 0, nullptr, unsigned(width),
+                               unsigned(height), 32, 0);
+  if (!image) return 0;
+  image->data = static_cast<char*>(std::calloc(size_t(image->bytes_per_line) * size_t(height), 1));
+  if (!image->data) {
+    XDestroyImage(image);
+    return 0;
+  }
+  box.image = image;
+  box.pixmap = XCreatePixmap(display, box.window, unsigned(width), unsigned(height), unsigned(box.depth));
+  XSetWindowBackgroundPixmap(display, box.window, box.pixmap);
+  box.width = width;
+  box.height = height;
+  return 1;
+}
+
+// Fills the image from packed rows. A pixel the box leaves as the desktop
+// was gets the desktop's own pixel, every bit of it; the others are built
+// from their 8-bit channels (repeated into the low bits of wider ones).
+static void box_fill_image(PlatformRect rect, const uint8_t* rows, int pitch) {
+  XImage* image = box.image;
+  const int width = box.width, height = box.height;
+  if (blue_green_red_32(image)) {
+    for (int y = 0; y < height; y++) {
+      const uint8_t* from = rows + size_t(y) * size_t(pitch);
+      uint8_t* to = reinterpret_cast<uint8_t*>(image->data) + size_t(y) * size_t(image->bytes_per_line);
+      for (int x = 0; x < width; x++, from += 3, to += 4) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        to[3] = box.opaque_alpha ? 0xFF : 0;
+      }
+    }
+    return;
+  }
+  // The desktop's own pixels fit only a window of the root's visual.
+  const unsigned long alpha = box.opaque_alpha ? 0xFF000000u : 0;
+  const bool remembered = box.visual == DefaultVisual(display, DefaultScreen(display)) && desktop.pixels &&
+                          same_rect(desktop.rect, rect);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      const uint8_t* p = rows + size_t(y) * size_t(pitch) + size_t(x) * 3;
+      const size_t i = size_t(y) * size_t(width) + size_t(x);
+      if (remembered && std::memcmp(p, desktop.bgr + i * 3, 3) == 0) {
+        XPutPixel(image, x, y, desktop.pixels[i]);
+        continue;
+      }
+      XPutPixel(image, x, y,
+                alpha | channel_put(p[2], image->red_mask) | channel_put(p[1], image->green_mask) |
+                    channel_put(p[0], image->blue_mask));
+    }
+}
+
+int x11_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
+  if (!display) return 0;
+  if (!on_screen(rect) || screen_bits < 24) {
+    x11_box_hide();
+    return 0;
+  }
+  // A box on screen is drawn again once a refresh, not as fast as the CPU
+  // goes.
+  wait_refresh_since(box.last_show_ns);
+  take_events();
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (!box_prepare(width, height)) {
+    x11_box_hide();
+    return 0;
+  }
+  box_fill_image(rect, rows, pitch);
+  x_error_seen = 0;
+  XPutImage(display, box.pixmap, box.gc, box.image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+  if (!box.mapped || !same_rect(rect, box.rect))
+    XMoveResizeWindow(display, box.window, rect.left, rect.top, unsigned(width), unsigned(height));
+  if (!box.mapped) {
+    XSelectInput(display, root, ROOT_EVENTS_WHILE_SHOWN);
+    // Mapping paints the background, which is the box already.
+    XMapRaised(display, box.window);
+  } else {
+    XClearWindow(display, box.window);
+    if (box.covered) XRaiseWindow(display, box.window);
+  }
+  box.mapped = 1;
+  box.covered = 0;
+  box.rect = rect;
+  // Waits until the server has done it: the box is on screen when the pass
+  // ends, and a slow server holds the loop back instead of a queue.
+  XSync(display, False);
+  box.last_show_ns = monotonic_ns();
+  if (x_error_seen) {
+    x11_box_hide();
+    return 0;
+  }
+  return 1;
+}
+
+void x11_box_hide() {
+  if (!display || !box.mapped) return;
+  XUnmapWindow(display, box.window);
+  XSelectInput(display, root, ROOT_EVENTS);
+  XSync(display, False);
+  box.mapped = 0;
+  box.covered = 0;
+  box.hidden_rect = box.rect;
+  box.last_hide_ns = monotonic_ns();
 }
 
 void x11_work_area(PlatformRect* out) {
@@ -498,6 +771,9 @@ void x11_pointer_position(int* x, int* y) {
   Window root_back, child;
   int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
   unsigned mask = 0;
+  // Input that came before this query is answered by it; a wait counts
+  // only what comes after.
+  if (xi_opcode >= 0) take_input_events();
   XQueryPointer(display, root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask);
   *x = root_x;
   *y = root_y;

@@ -2,12 +2,13 @@
 // (backend_x11.cpp). backend_linux.cpp puts them into its services record;
 // nothing else includes this header.
 //
-// The surface is the root window of the default screen. A lock reads the
-// rectangle from the server and hands over the pixels as blue, green, red in
-// memory (converted when the server's visual orders them otherwise); the
-// unlock writes them back over every window. The connection is opened once;
-// without one, every surface creation fails and the message box writes to
-// standard error only.
+// The surface describes the root window of the default screen; it is never
+// locked or written. The box is shown in a window of its own, over every
+// other window and taking no input: the desktop under it is read from the
+// root window (converted to blue, green, red when the server's visual orders
+// its pixels otherwise), and hiding the box unmaps the window. The
+// connection is opened once; without one, every surface creation fails and
+// the message box writes to standard error only.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,16 @@ constexpr int X11_EXIT_DISPLAY_LOST = 3;
 int x11_display_open();
 PlatformSurface* x11_surface_create();
 int x11_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out);
-int x11_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out);
-void x11_surface_unlock(PlatformSurface* surface, uint8_t* address);
 void x11_surface_release(PlatformSurface* surface);
+int x11_box_read_desktop(PlatformRect rect, uint8_t* rows);
+int x11_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
+void x11_box_hide();
 void x11_work_area(PlatformRect* out);
 void x11_pointer_position(int* x, int* y);
 int x11_key_down(PlatformKey key);
 void x11_message_box(const char* title, const char* text);
+// Waits on the connection for XInput 2 raw motion (any pointer movement by
+// a device) until the due time; without XInput 2 it sleeps and
+// x11_wait_sees_input says 0.
+int x11_wait_until_due(uint32_t due_in_ms);
+int x11_wait_sees_input();

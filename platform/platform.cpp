@@ -26,31 +26,47 @@ int platform_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out
   return platform_services()->surface_describe(surface, out);
 }
 int platform_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out) {
-  return platform_services()->surface_lock(surface, rect, out);
+  const PlatformServices* s = platform_services();
+  return s->surface_lock ? s->surface_lock(surface, rect, out) : 0;
 }
 void platform_surface_unlock(PlatformSurface* surface, uint8_t* address) {
-  platform_services()->surface_unlock(surface, address);
+  const PlatformServices* s = platform_services();
+  if (s->surface_unlock) s->surface_unlock(surface, address);
 }
 void platform_surface_release(PlatformSurface* surface) { platform_services()->surface_release(surface); }
 void platform_work_area(PlatformRect* out) { platform_services()->work_area(out); }
 void platform_pointer_position(int* x, int* y) { platform_services()->pointer_position(x, y); }
 int platform_key_down(PlatformKey key) { return platform_services()->key_down(key); }
 void platform_exit(int code) { platform_services()->exit_process(code); }
-
+int platform_has_box_window() {
+  const PlatformServices* s = platform_services();
+  return s->box_read_desktop && s->box_show && s->box_hide;
+}
 int platform_box_read_desktop(PlatformRect rect, uint8_t* rows) {
-  return platform_services()->box_read_desktop ? platform_services()->box_read_desktop(rect, rows) : 0;
+  return platform_services()->box_read_desktop(rect, rows);
 }
 int platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
-  return platform_services()->box_show ? platform_services()->box_show(rect, rows, pitch) : 0;
+  return platform_services()->box_show(rect, rows, pitch);
 }
-void platform_box_hide() {
-  if (platform_services()->box_hide) platform_services()->box_hide();
-}
+void platform_box_hide() { platform_services()->box_hide(); }
 void platform_box_place(PlatformRect rect) {
-  if (platform_services()->box_place) platform_services()->box_place(rect);
+  const PlatformServices* services = platform_services();
+  if (services->box_place) services->box_place(rect);
 }
 int platform_wait_until_due(uint32_t due_in_ms) {
-  if (platform_services()->wait_until_due) return platform_services()->wait_until_due(due_in_ms);
-  platform_services()->sleep_ms(due_in_ms);
+  const PlatformServices* services = platform_services();
+  if (services->wait_until_due) return services->wait_until_due(due_in_ms);
+  services->sleep_ms(due_in_ms);
   return 0;
+}
+int platform_wait_sees_input() {
+  const PlatformServices* services = platform_services();
+  return services->wait_sees_input ? services->wait_sees_input() : 0;
+}
+
+PlatformCount platform_count_split(uint64_t value) {
+  PlatformCount count;
+  count.low = uint32_t(value & 0xFFFFFFFFu);
+  count.high = int32_t(uint32_t(value >> 32));
+  return count;
 }

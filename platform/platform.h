@@ -3,10 +3,13 @@
 // Callers use the plain functions below. Each forwards through one record of
 // function pointers, PlatformServices, filled by a backend:
 //   - the native backend, installed by default: on Linux backend_linux.cpp
-//     (clocks) with backend_x11.cpp (display, pointer, keys, message box),
+//     (clocks) with backend_x11.cpp (display, pointer, keys, message box)
+//     or, in a Wayland session, backend_wayland.cpp,
 //     on Windows backend_windows.cpp (DirectDraw and the Win32 services);
-//   - the simulated backend (backend_sim.cpp), whose clocks and failures a
-//     test sets, installed with platform_sim_install().
+//   - the simulated backend (backend_sim.cpp, platform/sim.h), whose clocks,
+//     screen and failures a test sets. It lives in its own library,
+//     vantelo_platform_sim, which tests and benchmarks link and the program
+//     does not.
 // Every service is a field of that record, with a native and a simulated
 // form. Nothing outside platform/ includes an operating-system header.
 //
@@ -28,12 +31,20 @@
 //                until the matching unlock.
 //   work area    the part of the screen not covered by taskbars, in screen
 //                pixels, right and bottom exclusive.
-//   box          the popup's rectangle. A backend whose display system gives
-//                no screen to draw on (Wayland) shows it as a surface of its
-//                own, sees the pointer only over its own surfaces, and needs
-//                to be told where the box goes before it is first shown. Such
-//                a backend fills the optional box services below; others
-//                leave them null and the plain functions do nothing.
+//   box window   a window of the backend's own that shows the popup box over
+//                every other window, on backends that have one (X11). It
+//                takes no input and never the focus, and the display system
+//                repaints what lies beneath when it goes, so the screen is
+//                never written to. Backends without one (Windows, the
+//                simulated screen unless a test asks) leave the three box
+//                services null, and the popup writes on the locked screen.
+//   packed rows  pixels as blue, green, red, 3 bytes each, rows one after
+//                the other; the pitch says how far apart they start.
+//   watch        a backend that sees the pointer only over its own
+//                surfaces (Wayland) watches the place the box would take
+//                while it is hidden: the popup tells it that place on every
+//                pass, before asking where the pointer is. Others leave
+//                box_place null and see the pointer everywhere.
 #pragma once
 
 #include <cstdint>
@@ -91,6 +102,10 @@ enum PlatformKey {
   PLATFORM_KEY_S = 83,
 };
 
+// What display_open returns when the display is there but cannot show the
+// box.
+constexpr int PLATFORM_DISPLAY_NO_BOX_SURFACE = 2;
+
 struct PlatformServices {
   uint32_t (*tick_count)();
   int (*counter_frequency)(PlatformCount* out);  // 0 when there is no counter
@@ -100,12 +115,18 @@ struct PlatformServices {
   // Shows a modal error message; blocks until the user closes it.
   void (*message_box)(const char* title, const char* text);
   // Opens the display connection; 1, or 0 when there is no display (then
-  // every surface creation fails).
+  // every surface creation fails), or PLATFORM_DISPLAY_NO_BOX_SURFACE when
+  // there is one but it offers no way to show the box (a Wayland compositor
+  // without the layer-shell protocol). A backend may note the cause for a
+  // developer (standard error, the debugger's output) but neither tells the
+  // user nor ends the process: the program decides what follows.
   int (*display_open)();
   // The primary surface (the whole screen), or null when it cannot be had.
   PlatformSurface* (*surface_create)();
   int (*surface_describe)(PlatformSurface* surface, PlatformSurfaceDesc* out);  // 1 or 0
-  // Locks the rectangle, waiting while the screen is busy. 1 or 0.
+  // Locks the rectangle, waiting while the screen is busy. 1 or 0. Null,
+  // with surface_unlock, on a backend with a box window, whose screen is
+  // never written (then platform_surface_lock fails).
   int (*surface_lock)(PlatformSurface* surface, PlatformRect rect, PlatformLock* out);
   // Ends a lock; address is the one the lock gave.
   void (*surface_unlock)(PlatformSurface* surface, uint8_t* address);
@@ -117,30 +138,39 @@ struct PlatformServices {
   // Ends the process with the code; on the simulated backend it is recorded
   // and the call returns, so callers must not go on as if it had not been made.
   void (*exit_process)(int code);
-
-  // --- the box as a surface of its own: null where the backend writes the
-  // box onto the locked screen ------------------------------------------------
-  // The desktop under the rectangle as packed blue, green, red rows, width * 3
-  // bytes apart, read while the box is elsewhere or hidden. 1 when the rows
-  // can be drawn over: the desktop's pixels or, where the display system
-  // gives no way to read them, black, which the box then shows see-through.
-  // 0 when nothing can be had.
+  // The box window; all three null on a backend without one. The rectangle
+  // must lie wholly on the screen.
+  // Reads what the screen shows in the rectangle into packed rows (width * 3
+  // bytes apart): the desktop the box is about to cover. Made before the box
+  // is shown at a new place, while the box window is elsewhere or hidden.
+  // 1, or 0 when it cannot be read.
   int (*box_read_desktop)(PlatformRect rect, uint8_t* rows);
-  // Shows the box at the rectangle with these packed rows (pitch bytes
-  // apart), or replaces what it shows; paced by the display's refresh. 1, or
-  // 0 when it cannot be shown (it is then hidden).
+  // Shows the packed rows (pitch bytes apart) in the box window over the
+  // rectangle: moves it there, maps it above every window, and raises it
+  // again when another window has come above it since the last call. Paced
+  // to the display: a call waits until one refresh period has passed since
+  // the previous one. 1, or 0 when it cannot be shown (then it is hidden).
   int (*box_show)(PlatformRect rect, const uint8_t* rows, int pitch);
-  // Takes the box off the screen; the screen is then as it was.
+  // Takes the box window off the screen; what lay beneath is repainted by
+  // the display system. Nothing happens when it is not shown.
   void (*box_hide)();
-  // Where the box will show, in work-area coordinates; called on every pass.
-  // A backend that sees the pointer only over its own surfaces watches the
-  // pointer's arrival there while the box is hidden. Null where not needed.
+  // Where the box would show (a rectangle of the work area, possibly
+  // empty), told on every pass before pointer_position. A backend that sees
+  // the pointer only over its own surfaces watches that place while the box
+  // is hidden, so that pointer_position reports a pointer arriving there.
+  // Cheap when the place is the same as last time. Null where the pointer is
+  // seen everywhere.
   void (*box_place)(PlatformRect rect);
-  // Sleeps until `due_in_ms` milliseconds have passed or, earlier, until the
-  // display reports something the popup may care about (the pointer arrived,
-  // moved or left, a button, a new work area). 1 when woken early, 0 at the
-  // time. Null where the backend has no events to wait on.
+  // Waits until `due_in_ms` milliseconds have passed or, earlier, until the
+  // input changes: the pointer moved, a button or key went down or up. 1
+  // when woken by input, 0 at the due time. Input that came before the
+  // latest pointer_position call does not count: that call saw its result.
+  // Null where the backend has no input to wait on.
   int (*wait_until_due)(uint32_t due_in_ms);
+  // 1 when wait_until_due ends early on input, 0 where a wait can only
+  // sleep, so that a caller that must notice the pointer has to come back
+  // as often as it wants to look. Null counts as 0.
+  int (*wait_sees_input)();
 };
 
 // --- services -----------------------------------------------------------------
@@ -160,14 +190,18 @@ void platform_work_area(PlatformRect* out);
 void platform_pointer_position(int* x, int* y);
 int platform_key_down(PlatformKey key);
 void platform_exit(int code);
-// The box services (see PlatformServices). Where the backend has none,
-// box_read_desktop and box_show return 0, box_hide and box_place do nothing,
-// and wait_until_due sleeps the whole time and returns 0.
+// 1 when the backend shows the box in a window of its own (the box services
+// below are there), 0 when the box is written onto the locked screen.
+int platform_has_box_window();
 int platform_box_read_desktop(PlatformRect rect, uint8_t* rows);
 int platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
 void platform_box_hide();
+// Does nothing where the backend has no box_place.
 void platform_box_place(PlatformRect rect);
+// Where the backend has no wait_until_due, this sleeps the whole time and
+// returns 0.
 int platform_wait_until_due(uint32_t due_in_ms);
+int platform_wait_sees_input();
 
 // --- calendar layer (calendar_posix.cpp; a Windows build swaps this file) ------
 // Converts a file time to a UTC calendar time. Returns 1, or 0 when the file
@@ -186,80 +220,7 @@ const PlatformServices* platform_services();
 void platform_install(const PlatformServices* services);
 const PlatformServices* platform_native_services();
 
-// --- simulated backend -----------------------------------------------------------
-// platform_sim_install() resets the simulated state and installs it:
-// tick count 0, counter frequency 1,000,000 with count 0, both succeeding,
-// wall clock 0, no message shown, no screen (surface creation fails until
-// platform_sim_set_screen), pointer at (0, 0), no key down, no failures
-// planned, checking on. Sleeping advances the tick count, the counter and
-// the wall clock by the time slept.
-void platform_sim_install();
-void platform_sim_set_tick_count(uint32_t ticks);
-void platform_sim_set_counter_frequency(uint64_t frequency, int available);
-void platform_sim_set_counter(uint64_t count, int readable);
-void platform_sim_set_wall_seconds(double seconds);
-
-// The simulated screen: width x height pixels of 16, 24 or 32 bits, rows
-// pitch bytes apart (pitch 0: exactly width * bytes per pixel; more leaves
-// padding at each row's end). The memory is filled with a fixed pattern,
-// padding included, and the work area becomes the whole screen. Returns 0
-// and leaves no screen for a shape it cannot hold.
-int platform_sim_set_screen(int width, int height, int bits_per_pixel, int pitch);
-// The screen memory (pitch * height bytes) and its pitch; null without a screen.
-uint8_t* platform_sim_screen();
-int platform_sim_screen_pitch();
-// The test changed the screen itself (another window painting, say): takes
-// the screen as it is now as the state the next lock must find.
-void platform_sim_desktop_changed();
-void platform_sim_set_work_area(PlatformRect area);
-void platform_sim_set_pointer(int x, int y);
-void platform_sim_set_key(PlatformKey key, int down);
-
-// Planned failures: the next `count` calls of the service fail (-1: every
-// call until planned again with 0).
-enum PlatformSimFailure {
-  PLATFORM_SIM_FAIL_CREATE,
-  PLATFORM_SIM_FAIL_DESCRIBE,
-  PLATFORM_SIM_FAIL_LOCK,
-  PLATFORM_SIM_FAILURE_COUNT,
-};
-void platform_sim_fail(PlatformSimFailure which, int count);
-// As platform_sim_fail, after the next `successes` calls have succeeded.
-void platform_sim_fail_after(PlatformSimFailure which, int successes, int count);
-
-// Checking of screen writes, on by default. At every lock the screen must
-// still be as it was at the previous unlock (nothing written while no lock
-// was held); at every unlock everything outside the locked rectangle, the row
-// padding and the fourth byte of every 32-bit pixel must be as they were at
-// the lock. Misuse of the calls counts too: a lock while locked, an unlock
-// or release that does not match, a surface left unreleased when the next is
-// created. Each finding adds one violation and keeps the first one's
-// description. Checking copies the whole screen twice a lock, so benchmarks
-// turn it off.
-void platform_sim_set_checking(int on);
-
-// How many times each service was called since install, what was shown and
-// asked for, and the violations found.
-struct PlatformSimCalls {
-  int tick_count;
-  int counter_frequency;
-  int counter;
-  int sleep;
-  uint64_t slept_ms;
-  int message_box;
-  char last_title[256];
-  char last_text[1024];
-  int display_open;
-  int surface_create;
-  int surface_release;
-  int surface_lock;
-  int surface_unlock;
-  int surfaces_open;         // created and not yet released
-  int locked;                // 1 between a lock and its unlock
-  PlatformRect last_lock;    // the rectangle of the latest successful lock
-  int exit_calls;
-  int exit_code;             // of the latest exit_process; -1 before any
-  int violations;
-  char first_violation[256];
-};
-const PlatformSimCalls* platform_sim_calls();
+// --- for backends -----------------------------------------------------------------
+// A 64-bit count as a PlatformCount: the low 32 bits, and the high 32 bits
+// read as signed.
+PlatformCount platform_count_split(uint64_t value);

@@ -10,10 +10,22 @@
 #include <unistd.h>
 #endif
 
+namespace {
+
+// The modes offered: read, write (binary or text), append (text).
+const char* const open_modes[] = {"rb", "wb", "w", "a"};
+
+bool mode_known(const char* mode) {
+  for (const char* known : open_modes)
+    if (std::strcmp(known, mode) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 FILE* platform_open_regular_file(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
-  const bool reading = std::strcmp(mode, "rb") == 0;
-  if (!reading && std::strcmp(mode, "wb") != 0) return nullptr;
+  if (!mode_known(mode)) return nullptr;
 #ifdef _WIN32
   // No FIFOs in the file system here; the check after opening turns away
   // devices such as NUL and CON.
@@ -29,7 +41,9 @@ FILE* platform_open_regular_file(const char* path, const char* mode) {
   // O_NONBLOCK: opening a FIFO for reading returns at once instead of
   // waiting for a writer, and for writing fails at once when no reader is
   // there. O_TRUNC leaves FIFOs and devices alone.
-  const int flags = reading ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
+  const int flags = mode[0] == 'r'   ? O_RDONLY
+                    : mode[0] == 'a' ? (O_WRONLY | O_CREAT | O_APPEND)
+                                     : (O_WRONLY | O_CREAT | O_TRUNC);
   int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   struct stat info;

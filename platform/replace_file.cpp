@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <sys/stat.h>
 #include <windows.h>
 #else
@@ -96,14 +97,16 @@ int replace_file_allowed(const char* target) {
   return ok ? 1 : 0;
 }
 
-FILE* replace_file_create_temp(const char* temp_path) {
+FILE* replace_file_create_temp(const char* temp_path, int flags) {
+  const bool binary = (flags & REPLACE_FILE_BINARY) != 0;
 #ifdef _WIN32
   // _O_EXCL: fails when the file exists (the "x" of fopen is not known to
   // every msvcrt.dll). Windows has no group or other bits; the target's
   // read-only bit is copied before the move.
-  int fd = _open(temp_path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  int fd = _open(temp_path, _O_WRONLY | _O_CREAT | _O_EXCL | (binary ? _O_BINARY : _O_TEXT) | _O_NOINHERIT,
+                 _S_IREAD | _S_IWRITE);
   if (fd < 0) return nullptr;
-  FILE* file = _fdopen(fd, "wt");
+  FILE* file = _fdopen(fd, binary ? "wb" : "wt");
   if (!file) {
     _close(fd);
     remove(temp_path);
@@ -113,7 +116,7 @@ FILE* replace_file_create_temp(const char* temp_path) {
   // O_EXCL also refuses a symbolic link at the path, dangling or not.
   int fd = open(temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
-  FILE* file = fdopen(fd, "w");
+  FILE* file = fdopen(fd, binary ? "wb" : "w");
   if (!file) {
     close(fd);
     remove(temp_path);
@@ -162,26 +165,96 @@ int replace_file_commit(const char* temp_path, const char* target) {
 #endif
 }
 
-int replace_file_with_writer(const char* path, ReplaceFileWriter write, const void* context) {
+FILE* replace_file_create_unique_temp(const char* target, char** temp_path, int flags) {
+#ifdef _WIN32
+  const unsigned long process = static_cast<unsigned long>(_getpid());
+#else
+  const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+  // The process id keeps two processes apart, the count two writes of one
+  // process; a name that is taken all the same (a leftover of a killed
+  // process whose id came round again, or a file of the user's) is skipped.
+  static unsigned serial = 0;
+  const size_t size = strlen(target) + 48;
+  char* path = static_cast<char*>(malloc(size));
+  for (int attempt = 0; attempt < REPLACE_FILE_TEMP_ATTEMPTS; attempt++) {
+    snprintf(path, size, "%s.%lu-%u.tmp", target, process, serial++);
+    if (FILE* file = replace_file_create_temp(path, flags)) {
+      *temp_path = path;
+      return file;
+    }
+    if (errno != EEXIST) break;
+  }
+  free(path);
+  *temp_path = nullptr;
+  return nullptr;
+}
+
+namespace {
+
+// In a folder that is not writable no temporary file can be made there,
+// but a writable file in it can still be written in place. Opened without
+// waiting and kept only when it is a regular file, then emptied.
+FILE* open_in_place(const char* target, int flags) {
+  const bool binary = (flags & REPLACE_FILE_BINARY) != 0;
+#ifdef _WIN32
+  if (!writable(target, false)) return nullptr;
+  int fd = _open(target, _O_WRONLY | _O_TRUNC | (binary ? _O_BINARY : _O_TEXT) | _O_NOINHERIT);
+  if (fd < 0) return nullptr;
+  FILE* file = _fdopen(fd, binary ? "wb" : "wt");
+  if (!file) _close(fd);
+  return file;
+#else
+  if (!writable(target, false)) return nullptr;
+  int fd = open(target, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, binary ? "wb" : "w");
+  if (!file) close(fd);
+  return file;
+#endif
+}
+
+int write_in_place(const char* target, ReplaceFileWriter write, const void* context, int flags) {
+  FILE* file = open_in_place(target, flags);
+  if (!file) return 0;
+  bool ok = write(file, context) != 0;
+  if (flags & REPLACE_FILE_SYNC) ok = ok && replace_file_sync(file);
+  ok = (fclose(file) == 0) && ok;
+  return ok ? 1 : 0;
+}
+
+bool folder_writable(const char* target) {
+  char* folder = folder_of(target);
+  bool ok = writable(folder, true);
+  free(folder);
+  return ok;
+}
+
+}  // namespace
+
+int replace_file_with_writer(const char* path, ReplaceFileWriter write, const void* context, int flags) {
   char* target = replace_file_target(path);
   if (!target) return 0;
   if (!replace_file_allowed(target)) {
+    int done = 0;
+    if ((flags & REPLACE_FILE_IN_PLACE_FALLBACK) && !folder_writable(target))
+      done = write_in_place(target, write, context, flags);
     free(target);
-    return 0;
+    return done;
   }
-  size_t length = strlen(target);
-  char* temp_path = static_cast<char*>(malloc(length + 5));
-  memcpy(temp_path, target, length);
-  memcpy(temp_path + length, ".tmp", 5);
-
-  // A leftover from a killed write is stale; creating the file anew (it
-  // must not exist) makes sure the content goes into a fresh file of our
-  // own, owner-only while it is written, not through whatever sits there.
-  remove(temp_path);
+  // The content goes into a fresh file of our own under a name nobody else
+  // uses, owner-only while it is written; nothing that already sits beside
+  // the target is opened, followed or removed.
+  char* temp_path = nullptr;
   int done = 0;
-  if (FILE* temp = replace_file_create_temp(temp_path)) {
+  if (FILE* temp = replace_file_create_unique_temp(target, &temp_path, flags)) {
     bool ok = write(temp, context) != 0;
-    ok = ok && replace_file_sync(temp);
+    if (flags & REPLACE_FILE_SYNC) ok = ok && replace_file_sync(temp);
     ok = (fclose(temp) == 0) && ok;
     done = ok && replace_file_copy_mode(target, temp_path) && replace_file_commit(temp_path, target);
     if (!done) remove(temp_path);
@@ -195,6 +268,6 @@ static int write_text(FILE* temp, const void* context) {
   return fputs(static_cast<const char*>(context), temp) >= 0;
 }
 
-int replace_file_with_text(const char* path, const char* text) {
-  return replace_file_with_writer(path, write_text, text);
+int replace_file_with_text(const char* path, const char* text, int flags) {
+  return replace_file_with_writer(path, write_text, text, flags);
 }

@@ -1,316 +1,143 @@
 #include "popup/popup.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "font/font_store.h"
 #include "font/variants.h"
-#include "prefs/prefs.h"
-#include "raster/canvas.h"
-#include "raster/paint.h"
+#include "popup/installation.h"
 #include "popup/popup_draw.h"
 #include "popup/seconds_clock.h"
+#include "raster/canvas.h"
 
-// --- settings ---------------------------------------------------------------------
+// --- step 2: the drawing, inside the screen copy's lock ---------------------------------------
 
-static const PopupSettings start_settings = {
-    0x80FFC0, 0x000000, BlendStyle::Plain, PAINT_LIGHTEN, 3, false, false,
-};
-
-// "%06X": up to six hexadecimal digits. Only the colour's 24 bits are kept, so
-// a signed value ("-1") cannot put bits into the byte that colours leave zero.
-static void parse_colour(const char* value, uint32_t* colour) {
-  unsigned parsed;
-  if (value && std::sscanf(value, "%6X", &parsed) == 1) *colour = parsed & 0xFFFFFFu;
-}
-
-// "%u" for the corner: optional spaces and '+', then digits, read up to the
-// first other character. Only 1 to 9 name a corner; anything else (no
-// digits, a sign, 0, 10 and up) keeps the corner the popup had.
-static void parse_corner(const char* value, uint32_t* corner) {
-  if (!value) return;
-  const char* p = value;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
-  if (*p == '+') p++;
-  if (*p < '0' || *p > '9') return;
-  uint32_t number = 0;
-  for (; *p >= '0' && *p <= '9'; p++) {
-    number = number * 10u + uint32_t(*p - '0');
-    if (number > 9) return;
+// Draws the planned box over the pixels under it. Keys are read here, only
+// when the pointer is over what they act on, so that a pass with nothing
+// shown asks the platform for nothing more. Their file effect waits for the
+// end of the pass.
+static BoxImage draw_box(void* context, const uint8_t* under) {
+  PopupLoop* loop = static_cast<PopupLoop*>(context);
+  if (!loop->canvas_ready) return BoxImage{nullptr, 0};
+  const int width = loop->popup_width;
+  const int height = loop->popup_height;
+  std::memcpy(canvas.draw_plane, under, size_t(width) * height * 3);
+  loop->display_mode = loop->plan.display_mode;
+  reading_fill(loop->reading_text, loop->display_mode, loop->boot_epoch);
+  popup_set_monospace(loop->display_mode == DISPLAY_PHT);
+  if (loop->display_mode == DISPLAY_PHT && platform_key_down(PLATFORM_KEY_S)) loop->effects.export_pht = true;
+  popup_draw_reading(&loop->settings, loop->reading_text, width, height);
+  if (loop->plan.over_close_strip) {
+    popup_draw_close_box(width);
+    if (platform_key_down(PLATFORM_KEY_LEFT_BUTTON) || platform_key_down(PLATFORM_KEY_RIGHT_BUTTON))
+      loop->suppressed_until = loop->now + CLOSE_SUPPRESS_SECONDS;
   }
-  if (number >= 1) *corner = number;
+  return BoxImage{canvas.draw_plane, canvas.draw_pitch};
 }
 
-static void apply_blend_letter(const char* value, PopupSettings* settings) {
-  if (!value) return;
-  char letter = value[0];
-  if (letter >= 'A' && letter <= 'Z') letter = char(letter - 'A' + 'a');
-  switch (letter) {
-    case 'l':
-      settings->blend_style = BlendStyle::Plain;
-      settings->paint_mode = PAINT_LIGHTEN;
-      break;
-    case 'd':
-      settings->blend_style = BlendStyle::Plain;
-      settings->paint_mode = PAINT_DARKEN;
-      break;
-    case 's':
-      settings->blend_style = BlendStyle::Plain;
-      settings->paint_mode = PAINT_SOLID;
-      break;
-    case 'b':
-      settings->blend_style = BlendStyle::Bordered;
-      break;
-    case 'x':
-      settings->blend_style = BlendStyle::Boxed;
-      break;
-    default:
-      break;
+// --- waiting with nothing shown -----------------------------------------------------------------
+
+uint32_t popup_hidden_wait_ms(const PopupLoop* loop, int wait_sees_input) {
+  // The settings are looked at once the clock has passed their time, hence
+  // the extra millisecond; the suppression ends when the clock reaches it.
+  double due_ms = std::ceil((loop->next_prefs_refresh - loop->now) * 1000.0) + 1.0;
+  if (loop->suppressed_until > loop->now)
+    due_ms = std::min(due_ms, std::ceil((loop->suppressed_until - loop->now) * 1000.0));
+  if (!wait_sees_input) due_ms = std::min(due_ms, double(POLL_SLEEP_MS));
+  if (due_ms < 0.0) return 0;
+  return due_ms > double(MAX_WAIT_MS) ? MAX_WAIT_MS : uint32_t(due_ms);
+}
+
+// Waits with nothing shown. Input after a quiet spell brings a pass at once,
+// so the box comes as soon as the pointer arrives. While input keeps coming,
+// the pass after a wake by input first sleeps out POLL_SLEEP_MS from that
+// wake and only then waits, taking whatever came meanwhile as one wake: a
+// mouse reporting 1,000 times a second elsewhere on the screen costs ten
+// passes a second, not a thousand.
+static void wait_hidden(PopupLoop* loop) {
+  uint32_t wait_ms = popup_hidden_wait_ms(loop, platform_wait_sees_input());
+  if (loop->last_input_wake > 0.0) {
+    const double since_ms = (double(SecondsClock()) - loop->last_input_wake) * 1000.0;
+    if (since_ms >= 0.0 && since_ms < double(POLL_SLEEP_MS)) {
+      uint32_t gap = uint32_t(std::ceil(double(POLL_SLEEP_MS) - since_ms - 1e-6));
+      if (gap > wait_ms) gap = wait_ms;
+      platform_sleep(gap);
+      wait_ms -= gap;
+    }
   }
-}
-
-void popup_refresh_prefs(PopupSettings* settings) {
-  PrefsTable table = prefs_read(PREFS_FILE_NAME);
-  if (table.count > 0) {
-    prefs_add_default(&table, PREFS_KEY_TEXT_COLOUR, PREFS_DEFAULT_TEXT_COLOUR);
-    prefs_add_default(&table, PREFS_KEY_BACKGROUND_COLOUR, PREFS_DEFAULT_BACKGROUND_COLOUR);
-    prefs_add_default(&table, PREFS_KEY_BLEND_MODE, PREFS_DEFAULT_BLEND_MODE);
-    prefs_add_default(&table, PREFS_KEY_CORNER, PREFS_DEFAULT_CORNER);
-    parse_colour(prefs_lookup(table, PREFS_LOOKUP_TEXT_COLOUR), &settings->text_colour);
-    parse_colour(prefs_lookup(table, PREFS_LOOKUP_BACKGROUND_COLOUR), &settings->background_colour);
-    apply_blend_letter(prefs_lookup(table, PREFS_LOOKUP_BLEND_MODE), settings);
-    parse_corner(prefs_lookup(table, PREFS_LOOKUP_CORNER), &settings->corner);
-    settings->tev_date_enabled = prefs_lookup(table, PREFS_LOOKUP_TEV_DATE) != nullptr;
-    settings->pht_enabled = prefs_lookup(table, PREFS_LOOKUP_PHT) != nullptr;
-    prefs_write(table, PREFS_FILE_NAME);
-  }
-  prefs_free(table);
-}
-
-// --- geometry -------------------------------------------------------------------------
-
-PlatformRect popup_place_box(uint32_t corner, PlatformRect work_area, int width, int height) {
-  const uint32_t column = (corner - 1u) % 3u;
-  const uint32_t row = (9u - corner) / 3u;
-  const uint32_t span_x = uint32_t(work_area.right) - uint32_t(work_area.left) - uint32_t(width);
-  const uint32_t span_y = uint32_t(work_area.bottom) - uint32_t(work_area.top) - uint32_t(height);
-  // The screen position is the 32-bit result read as a signed number.
-  const int64_t x0 = int32_t(uint32_t(work_area.left) + column * span_x / 2u);
-  const int64_t y0 = int32_t(uint32_t(work_area.top) + row * span_y / 2u);
-  if (x0 + width > INT32_MAX || y0 + height > INT32_MAX) return PlatformRect{0, 0, 0, 0};
-  return PlatformRect{int(x0), int(y0), int(x0 + width), int(y0 + height)};
-}
-
-bool popup_in_hot_region(uint32_t corner, PlatformRect box, int px, int py) {
-  // A side of the box on the work area's border is not tested, so the region
-  // runs on past it to the screen's edge.
-  if (corner % 3u != 1u && px < box.left) return false;
-  if (corner % 3u != 0u && px >= box.right) return false;
-  if ((corner - 1u) / 3u != 2u && py < box.top) return false;
-  if ((corner - 1u) / 3u != 0u && py >= box.bottom) return false;
-  return true;
-}
-
-int popup_display_mode(uint32_t corner, PlatformRect box, int px, bool tev_date_enabled, bool pht_enabled) {
-  const int64_t bands = 4 + (tev_date_enabled ? 1 : 0) + (pht_enabled ? 1 : 0);
-  const int64_t width = int64_t(box.right) - box.left;
-  if (width <= 0) return -1;
-  const int64_t d = corner % 3u == 1u ? int64_t(px) - box.left : int64_t(box.right) - 1 - px;
-  // C++ division truncates toward zero, as the bands are defined. |d| is
-  // below 2^33, so the quotient fits an int.
-  int64_t mode = d * bands / width;
-  if (pht_enabled && !tev_date_enabled && mode >= DISPLAY_TEV_DATE) mode++;
-  return int(mode);
-}
-
-bool popup_over_close_strip(PlatformRect box, int px, int py) {
-  return px >= box.right - CLOSE_BOX_SIZE && px < box.right && py >= box.top && py < box.bottom;
-}
-
-static bool same_rect(PlatformRect a, PlatformRect b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-static bool rect_on_surface(PlatformRect r, const PlatformSurfaceDesc& desc) {
-  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= desc.width &&
-         r.bottom <= desc.height;
-}
-
-// --- screen copies ----------------------------------------------------------------------
-// Pixels move 3 bytes at a time between the screen and packed 3-byte rows;
-// the fourth byte of a 32-bit screen pixel is never written. A 24-bit screen
-// row is packed already and goes as one block; other depths step through it.
-// The copy is chosen once per lock from the screen's bytes per pixel.
-
-typedef void (*RowCopyFunc)(uint8_t* to, const uint8_t* from, int pixels, int screen_bytes);
-
-static void row_copy_packed(uint8_t* to, const uint8_t* from, int pixels, int) {
-  std::memcpy(to, from, size_t(pixels) * 3);
-}
-
-static void row_from_spaced_screen(uint8_t* to, const uint8_t* from, int pixels, int screen_bytes) {
-  for (int x = 0; x < pixels; x++, to += 3, from += screen_bytes) std::memcpy(to, from, 3);
-}
-
-static void row_to_spaced_screen(uint8_t* to, const uint8_t* from, int pixels, int screen_bytes) {
-  for (int x = 0; x < pixels; x++, to += screen_bytes, from += 3) std::memcpy(to, from, 3);
-}
-
-struct ScreenCopy {
-  RowCopyFunc from_screen;
-  RowCopyFunc to_screen;
-};
-
-static ScreenCopy screen_copy_for(int screen_bytes) {
-  if (screen_bytes == 3) return ScreenCopy{row_copy_packed, row_copy_packed};
-  return ScreenCopy{row_from_spaced_screen, row_to_spaced_screen};
-}
-
-static void save_from_screen(const PlatformLock& lock, uint8_t* saved, int width, int height) {
-  const int bytes = lock.bits_per_pixel / 8;
-  const RowCopyFunc copy = screen_copy_for(bytes).from_screen;
-  for (int y = 0; y < height; y++)
-    copy(saved + size_t(y) * width * 3, lock.address + size_t(y) * lock.pitch, width, bytes);
-}
-
-static void write_to_screen(const PlatformLock& lock, const uint8_t* rows, int row_pitch, int width, int height) {
-  const int bytes = lock.bits_per_pixel / 8;
-  const RowCopyFunc copy = screen_copy_for(bytes).to_screen;
-  for (int y = 0; y < height; y++)
-    copy(lock.address + size_t(y) * lock.pitch, rows + size_t(y) * row_pitch, width, bytes);
+  loop->last_input_wake = platform_wait_until_due(wait_ms) ? double(SecondsClock()) : 0.0;
 }
 
 // --- the pass ---------------------------------------------------------------------------------
 
-static PopupPassKind retry(PlatformSurface* surface) {
-  platform_sleep(POLL_SLEEP_MS);
-  if (surface) platform_surface_release(surface);
-  return POPUP_PASS_RETRY;
-}
-
-static void release_saved(PopupLoop* loop) {
-  std::free(loop->saved_background);
-  loop->saved_background = nullptr;
-  loop->was_shown = false;
-}
-
-// The display cannot hold the popup: undo the lock, release the surface,
-// tell the user and end the process.
-static PopupPassKind stop_for_depth(PopupLoop* loop, PlatformSurface* surface, const PlatformLock& lock) {
-  platform_surface_unlock(surface, lock.address);
-  platform_surface_release(surface);
-  platform_message_box(DEPTH_ERROR_CAPTION, DEPTH_ERROR_TEXT);
-  loop->exit_code = 1;
-  platform_exit(1);
+// The display cannot hold the popup: tell the user and end the process.
+static PopupPassKind stop_for_depth(PopupLoop* loop) {
+  platform_message_box(ERROR_CAPTION, DEPTH_ERROR_TEXT);
+  loop->exit_code = POPUP_EXIT_DEPTH;
+  platform_exit(POPUP_EXIT_DEPTH);
   return POPUP_PASS_STOPPED;
 }
 
-// Puts the saved pixels back where they came from when the box has moved
-// (a new corner, a new work area or screen): nothing of the old box stays on
-// screen, and the pass then treats the popup as not on screen. Pixels whose
-// rectangle is no longer on the screen at all have nowhere to go and are
-// dropped. Returns 0 when the pass must end (a failed lock: retry later with
-// the pixels kept), or stop for the depth.
-static int restore_moved_box(PopupLoop* loop, PlatformSurface* surface, const PlatformSurfaceDesc& desc,
-                             PopupPassKind* stop) {
-  if (!rect_on_surface(loop->saved_rect, desc)) {
-    release_saved(loop);
-    return 1;
+static PopupPassKind pass_kind(ScreenCopyResult result) {
+  switch (result) {
+    case SCREEN_COPY_HIDDEN:
+      return POPUP_PASS_HIDDEN;
+    case SCREEN_COPY_APPEARED:
+      return POPUP_PASS_APPEARING;
+    case SCREEN_COPY_SHOWN:
+      return POPUP_PASS_SHOWING;
+    case SCREEN_COPY_DISAPPEARED:
+      return POPUP_PASS_DISAPPEARING;
+    case SCREEN_COPY_TOO_SHALLOW:
+      return POPUP_PASS_STOPPED;
+    case SCREEN_COPY_FAILED:
+      break;
   }
-  PlatformLock lock;
-  if (!platform_surface_lock(surface, loop->saved_rect, &lock)) {
-    *stop = retry(surface);
-    return 0;
-  }
-  if (lock.bits_per_pixel / 8 < 3) {
-    *stop = stop_for_depth(loop, surface, lock);
-    return 0;
-  }
-  write_to_screen(lock, loop->saved_background, loop->popup_width * 3, loop->popup_width, loop->popup_height);
-  platform_surface_unlock(surface, lock.address);
-  release_saved(loop);
-  return 1;
+  return POPUP_PASS_RETRY;
 }
 
 PopupPassKind popup_pass(PopupLoop* loop) {
+  // Step 1: the inputs, then the plan.
   loop->now = double(SecondsClock());
   if (loop->now > loop->next_prefs_refresh) {
-    popup_refresh_prefs(&loop->settings);
+    PrefsTable table;
+    if (settings_read_if_changed(&loop->settings, &loop->prefs_seen, &table)) {
+      popup_effects_drop(&loop->effects);
+      loop->effects.settings_table = table;
+      loop->effects.write_settings = true;
+    } else {
+      prefs_free(table);
+    }
     loop->next_prefs_refresh = loop->now + PREFS_REFRESH_SECONDS;
   }
-
-  PlatformSurface* surface = platform_surface_create();
-  if (!surface) return retry(nullptr);
-  PlatformSurfaceDesc desc;
-  if (!platform_surface_describe(surface, &desc)) return retry(surface);
-
-  PlatformRect work_area;
-  platform_work_area(&work_area);
-  const uint32_t corner = loop->settings.corner;
-  loop->box = popup_place_box(corner, work_area, loop->popup_width, loop->popup_height);
+  PopupPlanInput input;
+  input.settings = &loop->settings;
+  platform_work_area(&input.work_area);
   // Told before the pointer is asked for: a backend that sees the pointer
   // only over its own surfaces watches where the box would show.
-  platform_box_place(loop->box);
-  int px, py;
-  platform_pointer_position(&px, &py);
-  loop->was_shown = loop->saved_background != nullptr;
-  // A box that could not be placed (empty) is never shown.
-  loop->shown = loop->box.left < loop->box.right && popup_in_hot_region(corner, loop->box, px, py) &&
-                !(loop->suppressed_until > loop->now);
+  platform_box_place(popup_place_box(loop->settings.corner, input.work_area, loop->popup_width, loop->popup_height));
+  platform_pointer_position(&input.pointer_x, &input.pointer_y);
+  input.now = loop->now;
+  input.suppressed_until = loop->suppressed_until;
+  input.box_width = loop->popup_width;
+  input.box_height = loop->popup_height;
+  loop->plan = popup_plan(&input);
+  loop->box = loop->plan.box;
+  loop->shown = loop->plan.shown;
+  loop->was_shown = screen_copy_on_screen(&loop->screen);
 
-  if (loop->was_shown && !same_rect(loop->box, loop->saved_rect)) {
-    PopupPassKind stop;
-    if (!restore_moved_box(loop, surface, desc, &stop)) return stop;
-    if (!loop->shown) {
-      platform_surface_release(surface);
-      return POPUP_PASS_DISAPPEARING;
-    }
-  }
+  // Steps 2 and 3: the screen copy, drawing inside its lock.
+  const ScreenCopyResult result = screen_copy_pass(&loop->screen, loop->box, loop->shown, draw_box, loop);
 
-  if (!loop->shown && !loop->was_shown) {
-    platform_sleep(POLL_SLEEP_MS);
-    platform_surface_release(surface);
-    return POPUP_PASS_HIDDEN;
-  }
-
-  PlatformLock lock;
-  if (!platform_surface_lock(surface, loop->box, &lock)) return retry(surface);
-  if (lock.bits_per_pixel / 8 < 3) return stop_for_depth(loop, surface, lock);
-
-  const int width = loop->popup_width;
-  const int height = loop->popup_height;
-  const PopupPassKind kind = !loop->was_shown ? POPUP_PASS_APPEARING
-                             : loop->shown    ? POPUP_PASS_SHOWING
-                                              : POPUP_PASS_DISAPPEARING;
-  if (!loop->was_shown) {
-    loop->saved_background = static_cast<uint8_t*>(std::malloc(size_t(width) * height * 3));
-    loop->saved_rect = loop->box;
-    save_from_screen(lock, loop->saved_background, width, height);
-  }
-
-  if (loop->canvas_ready) {
-    std::memcpy(canvas.draw_plane, loop->saved_background, size_t(width) * height * 3);
-    loop->display_mode =
-        popup_display_mode(corner, loop->box, px, loop->settings.tev_date_enabled, loop->settings.pht_enabled);
-    reading_fill(loop->reading_text, loop->display_mode, loop->boot_epoch);
-    popup_set_monospace(loop->display_mode == DISPLAY_PHT);
-    if (loop->display_mode == DISPLAY_PHT && platform_key_down(PLATFORM_KEY_S)) pht_export(loop->boot_epoch);
-    popup_draw_reading(&loop->settings, loop->reading_text, width, height);
-    if (popup_over_close_strip(loop->box, px, py)) {
-      popup_draw_close_box(width);
-      if (platform_key_down(PLATFORM_KEY_LEFT_BUTTON) || platform_key_down(PLATFORM_KEY_RIGHT_BUTTON))
-        loop->suppressed_until = loop->now + CLOSE_SUPPRESS_SECONDS;
-    }
-    write_to_screen(lock, canvas.draw_plane, canvas.draw_pitch, width, height);
-  }
-
-  if (!loop->shown) {
-    write_to_screen(lock, loop->saved_background, width * 3, width, height);
-    release_saved(loop);
-  }
-  platform_surface_unlock(surface, lock.address);
-  platform_surface_release(surface);
+  // Step 4: the effects, with the screen unlocked.
+  popup_effects_run(&loop->effects, loop->boot_epoch);
+  if (result == SCREEN_COPY_TOO_SHALLOW) return stop_for_depth(loop);
+  const PopupPassKind kind = pass_kind(result);
+  if (kind == POPUP_PASS_RETRY) platform_sleep(POLL_SLEEP_MS);
+  if (kind == POPUP_PASS_HIDDEN) wait_hidden(loop);
   return kind;
 }
 
@@ -321,66 +148,138 @@ PopupPassKind popup_pass(PopupLoop* loop) {
 // once it has chosen a counter.
 static long double popup_synth_clock() { return SecondsClock(); }
 
+// The font, and the box's size from it.
+static void load_font(PopupLoop* loop) {
+  font_load(popup_font_path(), "normal");
+  loop->popup_width = POPUP_WIDTH;
+  loop->popup_height = int(current_max_height) + POPUP_HEIGHT_MARGIN;
+}
+
 void popup_startup(PopupLoop* loop) {
   std::memset(loop, 0, sizeof *loop);
   synth_clock = popup_synth_clock;
-  font_load(FONT_FILE_NAME, "normal");
-  loop->popup_width = POPUP_WIDTH;
-  loop->popup_height = int(current_max_height) + POPUP_HEIGHT_MARGIN;
+  load_font(loop);
   canvas_open(nullptr, loop->popup_width, loop->popup_height, POPUP_TITLE, 3, 0);
   // Whole 3-byte rows without gaps, so that the saved pixels go into the
   // draw plane as one block.
   loop->canvas_ready = canvas.bytes_per_pixel == 3 && canvas.width == loop->popup_width &&
                        canvas.height == loop->popup_height && canvas.draw_pitch == loop->popup_width * 3;
+  loop->screen.width = loop->popup_width;
+  loop->screen.height = loop->popup_height;
+  loop->screen.saved = nullptr;
   loop->shown = false;
   loop->was_shown = false;
-  loop->saved_background = nullptr;
   const int have_display = platform_display_open();
   loop->boot_epoch = clock_epoch_now();
-  loop->settings = start_settings;
+  loop->settings = settings_start();
   loop->next_prefs_refresh = 0.0;
   loop->suppressed_until = 0.0;
   loop->display_mode = -1;
   loop->exit_code = -1;
-  if (!have_display) {
+  if (have_display == PLATFORM_DISPLAY_NO_BOX_SURFACE) {
+    platform_message_box(ERROR_CAPTION, NO_BOX_SURFACE_TEXT);
+    loop->exit_code = POPUP_EXIT_NO_BOX_SURFACE;
+    platform_exit(POPUP_EXIT_NO_BOX_SURFACE);
+  } else if (!have_display) {
+    platform_message_box(ERROR_CAPTION, NO_DISPLAY_TEXT);
     loop->exit_code = POPUP_EXIT_NO_DISPLAY;
     platform_exit(POPUP_EXIT_NO_DISPLAY);
   }
 }
 
 void popup_shutdown(PopupLoop* loop) {
-  std::free(loop->saved_background);
-  loop->saved_background = nullptr;
+  screen_copy_free(&loop->screen);
+  popup_effects_drop(&loop->effects);
   canvas_close(0);
   font_store_reset();
 }
 
 const char* popup_usage() {
-  return "Usage: vantelo [--help | --version]\n"
+  return "Usage: vantelo [--settings-folder] [--help | --version | --box LEFT,TOP,RIGHT,BOTTOM]\n"
          "\n"
          "While the mouse pointer rests in the chosen corner of the screen's work area,\n"
          "shows a box with a clock reading; the pointer's place across the box picks the\n"
          "reading. Runs until the process is ended. Other arguments are ignored.\n"
          "\n"
+         "--box prints, for the settings and font in the working folder and the given\n"
+         "work area (screen pixels, right and bottom exclusive), where the box goes and\n"
+         "a pointer position over each reading, then exits; it writes nothing:\n"
+         "  box LEFT TOP RIGHT BOTTOM\n"
+         "  reading MODE X Y        one line per reading offered (0 uptime, 1 hours,\n"
+         "                          2 tick count, 3 counter, 4 Tev date, 5 PHT)\n"
+         "\n"
          "Files, in the working folder:\n"
-         "  prefs.txt       settings; read every 10 seconds and rewritten with any\n"
-         "                  missing setting added (never created)\n"
+         "  prefs.txt       settings; looked at every 10 seconds, read when it changed\n"
+         "                  and rewritten only to add a missing setting (never created)\n"
          "  font.dat        the bitmap font (read once at start-up)\n"
          "  PFX-PHT32.txt   written while S is held over the PHT reading\n"
          "\n"
+         "--settings-folder  work in $XDG_CONFIG_HOME/vantelo (else ~/.config/vantelo),\n"
+         "                   made if missing; without a font.dat there, read the\n"
+         "                   installed default font\n"
+         "\n"
          "Exit codes: 1 when the screen has fewer than 24 bits per pixel (after a\n"
-         "message), 2 when there is no display to draw on, 3 when the display's\n"
-         "connection is lost, 4 on a Wayland desktop without the layer-shell protocol.\n"
-         "VANTELO_BACKEND=x11 or wayland chooses the display system.\n";
+         "message), 2 when there is no display to draw on (after a message), 2 for a\n"
+         "--box without a work area, 3 when the display's connection is lost, 4 when\n"
+         "the settings folder cannot be made or entered, 5 on a Wayland desktop\n"
+         "without the layer-shell protocol (GNOME, say; after a message).\n"
+         "\n"
+         "In a Wayland session (WAYLAND_DISPLAY set) the box is shown through the\n"
+         "compositor, else on the X server in DISPLAY; VANTELO_BACKEND=x11 or wayland\n"
+         "chooses. On Wayland the middle button over the PHT reading stands in for S.\n";
+}
+
+// --box: the plan for each band of the box, printed. The pointer position
+// for a reading is the middle column of its band, so a script can point at
+// each reading without knowing how bands are laid out.
+static int print_box(const char* area_text) {
+  PlatformRect work_area;
+  char end = 0;
+  if (!area_text || std::sscanf(area_text, "%d,%d,%d,%d%c", &work_area.left, &work_area.top, &work_area.right,
+                                &work_area.bottom, &end) != 4) {
+    std::fprintf(stderr, "vantelo: --box needs LEFT,TOP,RIGHT,BOTTOM\n");
+    return 2;
+  }
+  PopupLoop loop;
+  std::memset(&loop, 0, sizeof loop);
+  load_font(&loop);
+  loop.settings = settings_start();
+  PrefsTable table;
+  settings_read(&loop.settings, &table);
+  prefs_free(table);
+  const PopupSettings& s = loop.settings;
+  const PlatformRect box = popup_place_box(s.corner, work_area, loop.popup_width, loop.popup_height);
+  std::printf("box %d %d %d %d\n", box.left, box.top, box.right, box.bottom);
+  int first[DISPLAY_PHT + 1], last[DISPLAY_PHT + 1];
+  for (int mode = 0; mode <= DISPLAY_PHT; mode++) first[mode] = last[mode] = -1;
+  for (int x = box.left; x < box.right; x++) {
+    const int mode = popup_display_mode(s.corner, box, x, s.tev_date_enabled, s.pht_enabled);
+    if (mode < 0 || mode > DISPLAY_PHT) continue;
+    if (first[mode] < 0) first[mode] = x;
+    last[mode] = x;
+  }
+  for (int mode = 0; mode <= DISPLAY_PHT; mode++)
+    if (first[mode] >= 0)
+      std::printf("reading %d %d %d\n", mode, (first[mode] + last[mode]) / 2, box.top + (box.bottom - box.top) / 2);
+  font_store_reset();
+  return 0;
 }
 
 int popup_main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
-      if (std::strcmp(argv[i], "--version") == 0) std::printf("vantelo 0.1\n\n");
+      if (std::strcmp(argv[i], "--version") == 0) std::printf("vantelo %s\n\n", popup_version());
       std::fputs(popup_usage(), stdout);
       return 0;
     }
+  }
+  // The settings folder comes first, so that --box reads the settings and
+  // font the program would use.
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], SETTINGS_FOLDER_OPTION) == 0 && !settings_folder_enter()) return settings_folder_failed();
+  }
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--box") == 0) return print_box(i + 1 < argc ? argv[i + 1] : nullptr);
   }
   PopupLoop loop;
   popup_startup(&loop);

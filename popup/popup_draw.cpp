@@ -4,6 +4,7 @@
 #include "raster/canvas.h"
 #include "raster/colour.h"
 #include "raster/paint.h"
+#include "popup/plan.h"
 #include "raster/shapes.h"
 
 static const int TEXT_X = 3;

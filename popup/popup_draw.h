@@ -1,9 +1,11 @@
 // Drawing the popup box onto the canvas: the reading in the chosen blend
 // style, and the close box. The canvas draw plane already holds the desktop
 // image under the box when these run; the paint modes blend against it.
+// Coordinates are the box's own, from its top-left corner (inside a viewport
+// when the box sits elsewhere on the canvas, as in the font preview sheet).
 #pragma once
 
-#include "popup/popup.h"
+#include "popup/settings.h"
 
 // Draws the text at (3, 3) as the settings' blend style says:
 //   Plain     the text in the chosen paint mode, in the text colour;

@@ -48,9 +48,11 @@ static void fill_uptime(char* text, double t) {
   }
 }
 
+// Years of 365.25 days since 1970.
+static double julian_years(double wall_seconds) { return wall_seconds / 86400.0 / 365.25; }
+
 uint32_t pht_value(double wall_seconds) {
-  const double years = wall_seconds / 86400.0 / 365.25;
-  return to_uint32(std::fmod(years, 1.0) * 4294967296.0);
+  return to_uint32(std::fmod(julian_years(wall_seconds), 1.0) * 4294967296.0);
 }
 
 static void format_pht(char* text, int size, uint32_t p) {
@@ -91,14 +93,11 @@ void reading_fill(char* text, int mode, double boot_epoch) {
 }
 
 int pht_export(double boot_epoch) {
-  const uint32_t whole_seconds = to_uint32(double(SecondsClock()) + boot_epoch);
-  const double years = double(whole_seconds) / 86400.0 / 365.25;
-  const uint32_t p = to_uint32(std::fmod(years, 1.0) * 4294967296.0);
-  const int year = to_int(years + 1970.0);
+  const double whole_seconds = double(to_uint32(double(SecondsClock()) + boot_epoch));
   char line[64];
-  const int length = std::snprintf(line, sizeof line, "%d ", year);
-  format_pht(line + length, int(sizeof line) - length, p);
-  return replace_file_with_text(PHT_EXPORT_FILE_NAME, line);
+  const int length = std::snprintf(line, sizeof line, "%d ", to_int(julian_years(whole_seconds) + 1970.0));
+  format_pht(line + length, int(sizeof line) - length, pht_value(whole_seconds));
+  return replace_file_with_text(PHT_EXPORT_FILE_NAME, line, REPLACE_FILE_IN_PLACE_FALLBACK);
 }
 
 void readings_reset() { tev_epoch = 0.0; }

@@ -55,9 +55,12 @@ uint32_t pht_value(double wall_seconds);
 
 // Replaces PFX-PHT32.txt in the working folder with "<year> XX-XX-XX-XX PHT"
 // (no line end), computed from whole wall-clock seconds. The new text goes
-// into a temporary file that is then renamed over the old one, so a reader
-// sees the old file or the new one, never a cut one. 1 when written; on any
-// failure nothing changes (the program reports nothing).
+// into a temporary file of its own that is then renamed over the old one, so
+// a reader sees the old file or the new one, never a cut one. It is not
+// pushed to the disk first: the file is rewritten on every pass while S is
+// held, and a power cut costs nothing worth keeping. In a folder that is not
+// writable, a writable PFX-PHT32.txt is rewritten in place. 1 when written;
+// on any failure nothing changes (the program reports nothing).
 int pht_export(double boot_epoch);
 
 // Forgets tev_epoch (for tests).

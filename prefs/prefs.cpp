@@ -1,16 +1,15 @@
 #include "prefs/prefs.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/helpers.h"
+#include "platform/file_stamp.h"
 #include "platform/replace_file.h"
 
 namespace {
-
-bool is_whitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 bool is_line_end(int c) { return c == '\r' || c == '\n' || c == 0; }
 
@@ -18,21 +17,9 @@ PrefsEntry* entry_at(PrefsTable table, uint32_t index) {
   return reinterpret_cast<PrefsEntry*>(table.data) + index;
 }
 
-bool prefix_match(const char* key, const char* sought) {
-  while (*sought && ascii_lower(*key) == ascii_lower(*sought)) {
-    key++;
-    sought++;
-  }
-  return *sought == '\0';
-}
+bool prefix_match(const char* key, const char* sought) { return ascii_starts_with(key, sought); }
 
-bool whole_match(const char* key, const char* text) {
-  while (*key && ascii_lower(*key) == ascii_lower(*text)) {
-    key++;
-    text++;
-  }
-  return *key == '\0' && *text == '\0';
-}
+bool whole_match(const char* key, const char* text) { return ascii_equals_bytes(key, text, strlen(text)); }
 
 // Index of the last entry matching text, or -1.
 int last_match(PrefsTable table, const char* text, bool (*match)(const char*, const char*)) {
@@ -65,13 +52,13 @@ void add_line(PrefsTable* table, const char* line, const char* end) {
   // ':' is not whitespace, so the forward skips stop at it or at the line's
   // end; the backward steps stop at the span's start.
   const char* key_start = line;
-  while (is_whitespace(*key_start)) key_start++;
+  while (ascii_space(*key_start)) key_start++;
   const char* key_end = colon;
-  while (key_end > key_start && is_whitespace(key_end[-1])) key_end--;
+  while (key_end > key_start && ascii_space(key_end[-1])) key_end--;
   const char* value_start = colon + 1;
-  while (value_start < end && is_whitespace(*value_start)) value_start++;
+  while (value_start < end && ascii_space(*value_start)) value_start++;
   const char* value_end = end;
-  while (value_end > value_start && is_whitespace(value_end[-1])) value_end--;
+  while (value_end > value_start && ascii_space(value_end[-1])) value_end--;
   PrefsEntry entry;
   entry.key = copy_span(key_start, key_end);
   entry.value = copy_span(value_start, value_end);
@@ -88,49 +75,6 @@ bool breaks_line(const char* text, bool is_key) {
 }
 
 }  // namespace
-
-char* prefs_read_line(FILE* stream) {
-  long start = ftell(stream);
-  if (start < 0) return nullptr;
-
-  char* line = nullptr;
-  size_t length = 0;
-  for (int attempt = 0;; attempt++) {
-    if (attempt > 0 && fseek(stream, start, SEEK_SET) != 0) {
-      free(line);
-      return nullptr;
-    }
-    size_t count = 0;
-    int c;
-    while ((c = fgetc(stream)) != EOF && !is_line_end(c)) count++;
-
-    free(line);
-    line = static_cast<char*>(malloc(count + 1));
-    if (fseek(stream, start, SEEK_SET) != 0) {
-      free(line);
-      return nullptr;
-    }
-    length = count ? fread(line, 1, count, stream) : 0;
-    // Fewer bytes than counted: the file changed under us. Count again.
-    if (length == count || attempt == PREFS_LINE_READ_RETRIES) break;
-  }
-  // Only a file that changed between the passes can put a line end here.
-  for (size_t i = 0; i < length; i++)
-    if (is_line_end(static_cast<unsigned char>(line[i]))) length = i;
-  line[length] = '\0';
-
-  if (fgetc(stream) == '\r') {
-    int next = fgetc(stream);
-    if (next != '\n' && next != EOF) fseek(stream, -1, SEEK_CUR);
-  }
-  // ferror too: a stream that fails (a folder opened as a file) must end
-  // the caller's loop rather than yield empty lines for ever.
-  if (length == 0 && (feof(stream) || ferror(stream))) {
-    free(line);
-    return nullptr;
-  }
-  return line;
-}
 
 PrefsTable prefs_read(const char* path) {
   PrefsTable table = dynarray_create(sizeof(PrefsEntry));
@@ -175,7 +119,45 @@ static int write_entries(FILE* temp, const void* context) {
 }
 
 void prefs_write(PrefsTable table, const char* path) {
-  replace_file_with_writer(path, write_entries, &table);
+  replace_file_with_writer(path, write_entries, &table, REPLACE_FILE_SYNC);
+}
+
+// Whether `text` starts at *at within [*at, end); moves *at past it when so.
+static bool take_bytes(const uint8_t** at, const uint8_t* end, const char* text) {
+  const size_t length = strlen(text);
+  if (size_t(end - *at) < length || memcmp(*at, text, length) != 0) return false;
+  *at += length;
+  return true;
+}
+
+int prefs_file_matches(PrefsTable table, const char* path) {
+  // The length prefs_write would give the file, with text-mode line ends.
+  const size_t line_end = strlen(PLATFORM_TEXT_LINE_END);
+  size_t expected = 0;
+  for (uint32_t i = 0; i < table.count; i++) {
+    const PrefsEntry* entry = entry_at(table, i);
+    expected += strlen(entry->key) + 2 + strlen(entry->value) + line_end;
+    if (expected >= size_t(INT32_MAX)) return 0;
+  }
+  // One byte more than expected is read, so that a longer file differs.
+  int32_t size = 0;
+  uint8_t* bytes = read_file_head(path, &size, int32_t(expected) + 1);
+  bool same = size_t(size) == expected && (bytes || expected == 0);
+  if (same && expected > 0) {
+    const uint8_t* at = bytes;
+    const uint8_t* end = bytes + size;
+    for (uint32_t i = 0; same && i < table.count; i++) {
+      const PrefsEntry* entry = entry_at(table, i);
+      same = take_bytes(&at, end, entry->key) && take_bytes(&at, end, ": ") &&
+             take_bytes(&at, end, entry->value) && take_bytes(&at, end, PLATFORM_TEXT_LINE_END);
+    }
+  }
+  free(bytes);
+  return same ? 1 : 0;
+}
+
+void prefs_write_if_changed(PrefsTable table, const char* path) {
+  if (!prefs_file_matches(table, path)) prefs_write(table, path);
 }
 
 void prefs_free(PrefsTable table) {

@@ -29,9 +29,10 @@
 // it cannot reach the table this way.)
 //
 // Writing replaces the whole file with "%s: %s\n" per entry, in table order.
-// The text goes to a temporary file beside it ("<name>.tmp") that is then
-// renamed over the old one, so a process killed mid-write leaves either the
-// old or the new file, never a cut one. A file that is not writable (by its
+// The text goes to a temporary file of its own beside it
+// ("<name>.<process>-<count>.tmp", never a file that was there before),
+// pushed to the disk and then renamed over the old one, so a process killed
+// mid-write leaves either the old or the new file, never a cut one. A file that is not writable (by its
 // permission bits as well as for this user), or that sits in a folder that
 // is not, is left exactly as it was; the new file keeps the old one's mode.
 //
@@ -40,7 +41,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "core/dynarray.h"
 
@@ -59,46 +59,10 @@ constexpr char PREFS_FILE_NAME[] = "prefs.txt";
 // file needs, and little enough that a huge file cannot flood memory.
 constexpr int32_t PREFS_MAX_FILE_SIZE = 1 << 20;
 
-// The four settings the main loop adds when missing: the key written to the
-// file (it explains the accepted values), its default, and the text the
-// setting is looked up by (a prefix of the key).
-constexpr char PREFS_KEY_TEXT_COLOUR[] = "Text colour (RRGGBB)";
-constexpr char PREFS_DEFAULT_TEXT_COLOUR[] = "80FFC0";
-constexpr char PREFS_LOOKUP_TEXT_COLOUR[] = "Text colour";
-
-constexpr char PREFS_KEY_BACKGROUND_COLOUR[] = "Background colour (RRGGBB)";
-constexpr char PREFS_DEFAULT_BACKGROUND_COLOUR[] = "000000";
-constexpr char PREFS_LOOKUP_BACKGROUND_COLOUR[] = "Background colour";
-
-constexpr char PREFS_KEY_BLEND_MODE[] = "Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed)";
-constexpr char PREFS_DEFAULT_BLEND_MODE[] = "L";
-constexpr char PREFS_LOOKUP_BLEND_MODE[] = "Blend mode";
-
-constexpr char PREFS_KEY_CORNER[] = "Corner number (hint- look at NumPad)";
-constexpr char PREFS_DEFAULT_CORNER[] = "3";
-constexpr char PREFS_LOOKUP_CORNER[] = "Corner number";
-
-// Presence-only settings: no default entry; a found entry turns a reading on.
-constexpr char PREFS_LOOKUP_TEV_DATE[] = "Tev date";
-constexpr char PREFS_LOOKUP_PHT[] = "PHT";
-
-// How many times a line whose bytes come back shorter than counted (the file
-// changed between the counting pass and the read) is read again.
-constexpr int PREFS_LINE_READ_RETRIES = 3;
-
-// Reads one line without its end into a new heap string (free()), or returns
-// null at the end of the file. A CR followed by LF counts as one end. At the
-// end of the file, after a read error, or on a stream whose position cannot
-// be told, the result is null once the line in hand is returned. When the
-// retries for a short read are used up, the line is the bytes that did
-// arrive. A line-end byte among the bytes read (possible only when the file
-// changed between the passes) cuts the line there.
-char* prefs_read_line(FILE* stream);
-
 // Reads the file in binary mode into a new table, in one pass over its bytes
-// (the same lines prefs_read_line would give); a file that cannot be opened,
-// or is not a regular file, gives an empty one. Free the table with
-// prefs_free in every case.
+// (lines as described at the top); a file that cannot be opened, or is not a
+// regular file, gives an empty one. Free the table with prefs_free in every
+// case.
 PrefsTable prefs_read(const char* path);
 
 // The value of the last entry whose key prefix-matches key, or null.
@@ -112,6 +76,16 @@ void prefs_add_default(PrefsTable* table, const char* key, const char* value);
 // written when the file or its folder is not writable, or when any step of
 // the write fails; the old file then stays as it was.
 void prefs_write(PrefsTable table, const char* path);
+
+// 1 when the file at path holds exactly the bytes prefs_write would put
+// there for the table (line ends as a text-mode stream writes them), so that
+// writing it would change nothing. A missing or unreadable file counts as
+// empty.
+int prefs_file_matches(PrefsTable table, const char* path);
+
+// prefs_write, unless prefs_file_matches: a file that already holds what the
+// write would give is left alone (not replaced, not synced).
+void prefs_write_if_changed(PrefsTable table, const char* path);
 
 // Frees every key and value (last entry first), then the table's storage.
 void prefs_free(PrefsTable table);

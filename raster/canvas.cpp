@@ -113,28 +113,12 @@ void allocate_planes() {
   plane_size = static_cast<ptrdiff_t>(size);
 }
 
-// Palette of a 1-byte canvas: 16 basic colours, 24 greys, a 6 x 6 x 6 cube.
+// Palette of a 1-byte canvas: the standard colours.
 void set_index_palette() {
-  for (PaletteEntry& entry : canvas.palette) entry.flags = 4;
-  for (int i = 0; i < 16; ++i) {
-    // Index 8 has no colour bits and so is black like index 0.
-    uint8_t level = (i & 8) ? 255 : 128;
-    canvas.palette[i].red = (i & 4) ? level : 0;
-    canvas.palette[i].green = (i & 2) ? level : 0;
-    canvas.palette[i].blue = (i & 1) ? level : 0;
-  }
-  for (int i = 16; i < 40; ++i) {
-    // Steps of 11 from 0 end at 253, one step short of white.
-    uint8_t grey = static_cast<uint8_t>((i - 16) * 11);
-    canvas.palette[i].red = grey;
-    canvas.palette[i].green = grey;
-    canvas.palette[i].blue = grey;
-  }
-  for (int i = 40; i < 256; ++i) {
-    int k = i - 40;
-    canvas.palette[i].red = static_cast<uint8_t>(51 * (k % 6));
-    canvas.palette[i].green = static_cast<uint8_t>(51 * (k / 6 % 6));
-    canvas.palette[i].blue = static_cast<uint8_t>(51 * (k / 36));
+  for (int i = 0; i < 256; ++i) {
+    PaletteEntry& entry = canvas.palette[i];
+    standard_palette_colour(i, &entry.red, &entry.green, &entry.blue);
+    entry.flags = 4;
   }
 }
 
@@ -180,6 +164,24 @@ void rows_on_planes(int pitch, int* first, int* end) {
 }
 
 }  // namespace
+
+void standard_palette_colour(int index, uint8_t* red, uint8_t* green, uint8_t* blue) {
+  if (index < 16) {
+    // Index 8 has no colour bits and so is black like index 0.
+    const uint8_t level = (index & 8) ? 255 : 128;
+    *red = (index & 4) ? level : 0;
+    *green = (index & 2) ? level : 0;
+    *blue = (index & 1) ? level : 0;
+  } else if (index < 40) {
+    // Steps of 11 from 0 end at 253, one step short of white.
+    *red = *green = *blue = static_cast<uint8_t>((index - 16) * 11);
+  } else {
+    const int k = index - 40;
+    *red = static_cast<uint8_t>(51 * (k % 6));
+    *green = static_cast<uint8_t>(51 * (k / 6 % 6));
+    *blue = static_cast<uint8_t>(51 * (k / 36));
+  }
+}
 
 PlaneExtent canvas_plane_extent() {
   if (!canvas.draw_plane) return {0, 0};
@@ -295,14 +297,12 @@ void canvas_bind_operations() {
   }
   const DepthBinding& binding = bindings_by_depth[canvas.bytes_per_pixel];
   set_operations(*binding.operations);
-  // After the operations: Tint and Solid take put_pixel as their per-pixel
-  // function.
-  paint_bind_blends(binding.blends);
+  paint_bind_blends(binding.blends, binding.operations->put_pixel);
 }
 
 void canvas_unbind_operations() {
   set_operations(CanvasOperations{});
-  paint_bind_blends(nullptr);
+  paint_bind_blends(nullptr, nullptr);
 }
 
 void canvas_clear(int fill) { plane_fill(canvas.draw_plane, 0, whole_plane(canvas.draw_pitch), fill); }

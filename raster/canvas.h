@@ -142,6 +142,13 @@ void viewport_push(int x0, int y0, int x1, int y1);
 void viewport_pop();
 int viewport_depth();
 
+// The colour bytes of entry index (0-255) of the standard palette, the one
+// canvas_open gives a 1-byte canvas: 16 basic colours (bit 2 red, bit 1
+// green, bit 0 blue, at 255 with bit 3 set, else 128; index 8 is black), 24
+// greys in steps of 11 (0 to 253), then a 6 x 6 x 6 cube in steps of 51 with
+// red the fastest.
+void standard_palette_colour(int index, uint8_t* red, uint8_t* green, uint8_t* blue);
+
 // Platform hooks: empty in this program.
 void platform_open_window(void* instance, int width, int height, const char* title);
 void platform_close_window(int code);

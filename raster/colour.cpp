@@ -80,23 +80,6 @@ void palette_to_floats(float* red, float* green, float* blue) {
   for (int i = 0; i < 256; i++) palette_entry_to_floats(uint8_t(i), &red[i], &green[i], &blue[i]);
 }
 
-void standard_palette_colour(int index, uint8_t* red, uint8_t* green, uint8_t* blue) {
-  if (index < 16) {
-    // Index 8 has no colour bits and so is black like index 0.
-    const uint8_t level = (index & 8) ? 255 : 128;
-    *red = (index & 4) ? level : 0;
-    *green = (index & 2) ? level : 0;
-    *blue = (index & 1) ? level : 0;
-  } else if (index < 40) {
-    *red = *green = *blue = uint8_t((index - 16) * 11);
-  } else {
-    const int k = index - 40;
-    *red = uint8_t(51 * (k % 6));
-    *green = uint8_t(51 * (k / 6 % 6));
-    *blue = uint8_t(51 * (k / 36));
-  }
-}
-
 int palette_is_standard() {
   for (int i = 0; i < 256; i++) {
     uint8_t red, green, blue;

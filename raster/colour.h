@@ -15,11 +15,8 @@ int colour_gamma(int colour, double gamma);
 
 // The colours the standard 1-byte palette stands for.
 void reference_palette(float* red, float* green, float* blue);
-// The colour bytes of entry index (0-255) of the standard palette, the one
-// canvas_open gives a 1-byte canvas: basic colours, greys, colour cube.
-void standard_palette_colour(int index, uint8_t* red, uint8_t* green, uint8_t* blue);
-// 1 when the canvas palette holds the standard colours in all 256 entries
-// (flags are not compared), else 0.
+// 1 when the canvas palette holds the standard colours (standard_palette_colour
+// of raster/canvas.h) in all 256 entries (flags are not compared), else 0.
 int palette_is_standard();
 // Canvas palette entries as fractions: byte / 256.0 (so 255 reads 0.99609375).
 void palette_to_floats(float* red, float* green, float* blue);

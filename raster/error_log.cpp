@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/regular_file.h"
 #include "raster/canvas.h"
 
 static const char* const LOG_FILE = "graphics_error.log";
@@ -91,7 +92,7 @@ char* format_time(double seconds, char* buffer) {
 
 void log_error(const char* text) {
   static char stamp[DATE_STAMP_SIZE];
-  FILE* file = std::fopen(LOG_FILE, "a");
+  FILE* file = platform_open_regular_file(LOG_FILE, "a");
   if (!file) return;
   std::fprintf(file, "%s %s\n", format_date_time(TIME_NOW, stamp), text ? text : "");
   std::fclose(file);

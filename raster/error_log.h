@@ -14,7 +14,8 @@
 // empty parts.
 //
 // log_error appends "<stamp of now> <text>" as one line to graphics_error.log
-// in the working directory; fatal_error logs, frees the canvas planes, shows a
+// in the working directory (only to a regular file: in place of a FIFO, a
+// device or a folder the line is lost at once); fatal_error logs, frees the canvas planes, shows a
 // message box titled "Oh sod it" and ends the process with status 1.
 #pragma once
 

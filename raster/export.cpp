@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 #include "raster/canvas.h"
 #include "raster/colour.h"
 #include "raster/shapes.h"
@@ -79,7 +80,7 @@ void write_screenshot_area(int x, int y, int w, int h, const char* path) {
   if (h > (int64_t(UINT32_MAX) - data_offset) / row_size) return;
   const int64_t image_size = int64_t(h) * row_size;
 
-  FILE* file = std::fopen(path, "wb");
+  FILE* file = platform_open_regular_file(path, "wb");
   if (!file) return;
 
   uint8_t header[BMP_HEADER_SIZE] = {'B', 'M'};
@@ -133,7 +134,7 @@ void take_screenshot() {
 
 void write_palette(const char* path) {
   if (!path) return;
-  FILE* file = std::fopen(path, "w");
+  FILE* file = platform_open_regular_file(path, "w");
   if (!file) return;
   std::fputs("JASC-PAL\n0100\n256\n", file);
   for (int i = 0; i < 256; i++)

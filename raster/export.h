@@ -11,8 +11,10 @@
 // bottom row and the canvas is presented every 50 rows (first after 49):
 // that row of the draw and display planes is overwritten.
 //
-// Files are opened by the path given; a file that cannot be created leaves
-// nothing written and the canvas unchanged. Write errors are not reported.
+// Files are opened by the path given; a file that cannot be created, or a
+// path that holds no regular file (a FIFO, a device, a folder: not waited
+// on), leaves nothing written and the canvas unchanged. Write errors are not
+// reported.
 #pragma once
 
 // Writes the rectangle with top-left (x, y) and size w x h. Nothing is

@@ -1,7 +1,6 @@
 // Paint state and mode binding.
 #include "raster/paint.h"
 
-#include "raster/canvas.h"
 #include "raster/paint_depths.h"
 #include "raster/pixels.h"
 
@@ -11,8 +10,10 @@ PaintPixelFunc paint_pixel = nullptr;
 PaintPixelFunc multiply_pixel = nullptr;
 PaintPixelFunc screen_pixel = nullptr;
 
-// The painters of the depth in force; null while none is bound.
+// The painters of the depth in force and its put_pixel; null while none is
+// bound.
 static const GlyphBlends* bound_blends = nullptr;
+static PaintPixelFunc bound_plain_pixel = nullptr;
 // The last mode 1-4 selected: the one the pointers follow while
 // current_paint_mode holds a value outside 1-4.
 static int applied_mode = PAINT_LIGHTEN;
@@ -36,7 +37,7 @@ static void apply_mode(int mode) {
       break;
     default:
       // Tint and Solid write the tinted colour as it is.
-      paint_pixel = put_pixel;
+      paint_pixel = bound_plain_pixel;
       break;
   }
 }
@@ -46,16 +47,15 @@ void set_paint_mode(int mode) {
   if (mode_known(mode)) apply_mode(mode);
 }
 
-void paint_bind_blends(const GlyphBlends* blends) {
+void paint_bind_blends(const GlyphBlends* blends, PaintPixelFunc plain_pixel) {
   bound_blends = blends;
+  bound_plain_pixel = blends ? plain_pixel : nullptr;
   multiply_pixel = blends ? blends->multiply_pixel : nullptr;
   screen_pixel = blends ? blends->screen_pixel : nullptr;
   // After an unknown mode the painters follow the last known one, now at
   // the new depth.
   apply_mode(mode_known(current_paint_mode) ? current_paint_mode : applied_mode);
 }
-
-void bind_blend_pixels() { canvas_bind_operations(); }
 
 // The null tests cover calls while no depth is bound.
 void clipped_multiply_pixel(int x, int y, int colour) {

@@ -11,9 +11,10 @@
 // that is only partly visible, with clipping. multiply_pixel and
 // screen_pixel are the per-depth blends of one canvas pixel (no clipping).
 //
-// Binding: canvas_bind_operations (raster/canvas.h) binds the canvas
-// operations, multiply_pixel and screen_pixel for the depth in force and
-// re-applies the current mode, whenever the depth changes. While no canvas
+// Binding: the canvas owns it. canvas_bind_operations (raster/canvas.h)
+// binds the canvas operations, multiply_pixel and screen_pixel for the depth
+// in force and re-applies the current mode, whenever the depth changes; this
+// module only takes what it is handed (raster/paint_depths.h). While no canvas
 // of depth 1, 3 or 4 is open, all four pointers are null; set_paint_mode
 // then only records the mode, and opening a canvas applies it.
 //
@@ -52,9 +53,5 @@ extern PaintPixelFunc screen_pixel;
 // Records the mode; a mode 1-4 also binds paint_glyph and paint_pixel (for
 // the bound depth). Any other value leaves both pointers as they were.
 void set_paint_mode(int mode);
-// The binding of canvas_bind_operations, under the name the glyph blends
-// are known by: binds the blends for the depth in force and re-applies the
-// current mode.
-void bind_blend_pixels();
 void clipped_multiply_pixel(int x, int y, int colour);
 void clipped_screen_pixel(int x, int y, int colour);

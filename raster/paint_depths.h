@@ -4,9 +4,9 @@
 // record: blends_1 holds the 1-byte (palette index) functions
 // (raster/paint_1.cpp); blends_3 and blends_4 hold the 24-bit ones, one
 // template on the canvas step (raster/paint_rgb.cpp). canvas_bind_operations
-// hands the record of the depth in force, together with the canvas
-// operations, to paint_bind_blends, which sets multiply_pixel and
-// screen_pixel and re-applies the current mode.
+// hands the record of the depth in force, with that depth's put_pixel, to
+// paint_bind_blends, which sets multiply_pixel and screen_pixel and
+// re-applies the current mode.
 //
 // Placement is the unclipped walk of raster/pixels.h (PlacementWalk) with
 // these flavours: the tint painters, and solid on 1-byte canvases, wrap
@@ -39,10 +39,11 @@ extern const GlyphBlends blends_3;
 extern const GlyphBlends blends_4;
 
 // Binds multiply_pixel and screen_pixel from the record (null: unbinds
-// them) and re-applies current_paint_mode. Called by canvas_bind_operations
-// and canvas_unbind_operations after the canvas operations are set, since
-// Tint and Solid take put_pixel as their per-pixel function.
-void paint_bind_blends(const GlyphBlends* blends);
+// them) and re-applies current_paint_mode. plain_pixel is the depth's
+// clipped put_pixel, which Tint and Solid take as their per-pixel function
+// (the tinted colour is written as it is). Called by canvas_bind_operations
+// and canvas_unbind_operations only: the canvas owns the binding.
+void paint_bind_blends(const GlyphBlends* blends, PaintPixelFunc plain_pixel);
 
 // The mixing-table entry [a + 255 * b] of palette indices a and b (0-255;
 // 255 stands in as 15, see above). Table values, which a cache made for

@@ -1,9 +1,10 @@
-// Glyph painters and blend pixels of 3- and 4-byte canvases.
+// Glyph painters and blend pixels of 3- and 4-byte canvases, and the plain
+// row loops of the painters (see raster/paint_rows.h).
 //
 // The two depths differ only in the canvas step, so every function here is
 // a template on it, STRIDE; blends_3 and blends_4 are its two instances, with
 // the stride a constant in every loop. The fourth byte of a 4-byte pixel is
-// never written.
+// never changed.
 //
 // Channels are 0-255 and ">> 8" stands for the division by 255: it is a
 // shift instead of a division, at the price of 255 * 255 >> 8 being 254, so
@@ -15,6 +16,7 @@
 
 #include "raster/canvas.h"
 #include "raster/paint_depths.h"
+#include "raster/paint_rows.h"
 #include "raster/pixels.h"
 
 namespace {
@@ -117,14 +119,30 @@ void paint_row_rgb(uint8_t* d, const uint8_t* s, int count, const ChannelRows* r
   }
 }
 
-// Paints a glyph with one of the blends above: the placement walk of
-// raster/pixels.h (wrapping at the clip rectangle or at 0, guarding every
-// row), then each row's part that may be painted. A glyph whose rows are all
-// whole (any glyph inside the clip rectangle) goes as one block, with the
-// glyph width as every row's count and no per-row tests.
-template <int STRIDE, int WRAP, typename Blend>
+// The plain row loop of a blend (a GlyphRowsFunc).
+template <int STRIDE, typename Blend>
+void plain_rows(uint8_t* d, int pitch, const uint8_t* g, int count, int rows, int colour) {
+  const ChannelRows* factors = Blend::rows(colour);
+  for (int j = 0; j < rows; j++, d += pitch, g += 3 * count) paint_row_rgb<STRIDE, Blend>(d, g, count, factors);
+}
+
+// The row loops the painters call, bound by select_glyph_rows.
+#if VANTELO_VECTOR_ROWS
+const GlyphRowLoops* row_loops_3 = &vector_rows_3;
+const GlyphRowLoops* row_loops_4 = &vector_rows_4;
+#else
+const GlyphRowLoops* row_loops_3 = &plain_rows_3;
+const GlyphRowLoops* row_loops_4 = &plain_rows_4;
+#endif
+
+// Paints a glyph in one mode: the placement walk of raster/pixels.h
+// (wrapping at the clip rectangle or at 0, guarding every row), then each
+// row's part that may be painted. A glyph whose rows are all whole (any
+// glyph inside the clip rectangle) goes to the row loop as one block, with
+// the glyph width as every row's count and no per-row tests.
+template <int STRIDE, int WRAP, int MODE>
 void paint_glyph_rgb(int x, int y, const uint8_t* glyph, int colour) {
-  const ChannelRows* rows = Blend::rows(colour);
+  const GlyphRowsFunc paint_rows = (STRIDE == 3 ? row_loops_3 : row_loops_4)->modes[MODE];
   int w = glyph[0];
   int h = glyph[1];
   const uint8_t* g = glyph + 2;
@@ -132,13 +150,12 @@ void paint_glyph_rgb(int x, int y, const uint8_t* glyph, int colour) {
   uint8_t* plane = canvas.draw_plane;
   PlacementWalk walk = placement_start(x, y, w, pitch, STRIDE, WRAP, PLACE_GUARD_EVERY_ROW);
   if (placement_rows_whole(walk, h)) {
-    uint8_t* d = plane + walk.next;
-    for (int j = 0; j < h; j++, g += 3 * w, d += pitch) paint_row_rgb<STRIDE, Blend>(d, g, w, rows);
+    paint_rows(plane + walk.next, pitch, g, w, h, colour);
     return;
   }
   for (int j = 0; j < h; j++, g += 3 * w) {
     PlacedRow part = placement_row(&walk);
-    paint_row_rgb<STRIDE, Blend>(plane + part.offset, g + 3 * part.first, part.count, rows);
+    paint_rows(plane + part.offset, pitch, g + 3 * part.first, part.count, 1, colour);
   }
 }
 
@@ -162,13 +179,30 @@ template <int STRIDE>
 constexpr GlyphBlends rgb_blends() {
   return {multiply_pixel_rgb<STRIDE>,
           screen_pixel_rgb<STRIDE>,
-          {nullptr, paint_glyph_rgb<STRIDE, PLACE_WRAP_AT_ZERO, TintRow>,
-           paint_glyph_rgb<STRIDE, PLACE_WRAP_AT_CLIP, DarkenRow>,
-           paint_glyph_rgb<STRIDE, PLACE_WRAP_AT_CLIP, LightenRow>,
-           paint_glyph_rgb<STRIDE, PLACE_WRAP_AT_CLIP, SolidRow>}};
+          {nullptr, paint_glyph_rgb<STRIDE, PLACE_WRAP_AT_ZERO, PAINT_TINT>,
+           paint_glyph_rgb<STRIDE, PLACE_WRAP_AT_CLIP, PAINT_DARKEN>,
+           paint_glyph_rgb<STRIDE, PLACE_WRAP_AT_CLIP, PAINT_LIGHTEN>,
+           paint_glyph_rgb<STRIDE, PLACE_WRAP_AT_CLIP, PAINT_SOLID>}};
+}
+
+template <int STRIDE>
+constexpr GlyphRowLoops plain_row_loops() {
+  return {{nullptr, plain_rows<STRIDE, TintRow>, plain_rows<STRIDE, DarkenRow>, plain_rows<STRIDE, LightenRow>,
+           plain_rows<STRIDE, SolidRow>}};
 }
 
 }  // namespace
 
 const GlyphBlends blends_3 = rgb_blends<3>();
 const GlyphBlends blends_4 = rgb_blends<4>();
+const GlyphRowLoops plain_rows_3 = plain_row_loops<3>();
+const GlyphRowLoops plain_rows_4 = plain_row_loops<4>();
+
+int select_glyph_rows(int kind) {
+  bool vector = VANTELO_VECTOR_ROWS && kind == GLYPH_ROWS_VECTOR;
+#if VANTELO_VECTOR_ROWS
+  row_loops_3 = vector ? &vector_rows_3 : &plain_rows_3;
+  row_loops_4 = vector ? &vector_rows_4 : &plain_rows_4;
+#endif
+  return vector ? GLYPH_ROWS_VECTOR : GLYPH_ROWS_PLAIN;
+}

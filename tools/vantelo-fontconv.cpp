@@ -315,42 +315,27 @@ bool render_character(FreeTypeFont& font, uint32_t code, int ascender, int line_
   return true;
 }
 
-bool write_font(const char* path, const std::vector<Record>& records) {
-  char* target = replace_file_target(path);
-  if (!target) {
-    std::fprintf(stderr, "%s: cannot write %s: it is a link to nothing\n", TOOL, path);
-    return false;
-  }
-  std::string target_path = target;
-  std::free(target);
-  if (!replace_file_allowed(target_path.c_str())) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", TOOL, path,
-                 "not a writable file in a writable folder");
-    return false;
-  }
-  std::string temp_path = target_path + ".tmp";
-  std::remove(temp_path.c_str());
-  FILE* temp = std::fopen(temp_path.c_str(), "wbx");
-  if (!temp) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", TOOL, temp_path.c_str(), std::strerror(errno));
-    return false;
-  }
-  bool ok = true;
+// Puts the records into the file as glyph records: a width byte, a height
+// byte and the pixels row by row.
+int write_records(FILE* out, const void* context) {
+  const std::vector<Record>& records = *static_cast<const std::vector<Record>*>(context);
   for (const Record& record : records) {
     uint8_t header[2] = {static_cast<uint8_t>(record.width), static_cast<uint8_t>(record.height)};
-    ok = ok && std::fwrite(header, 1, 2, temp) == 2;
-    ok = ok && (record.pixels.empty() ||
-                std::fwrite(record.pixels.data(), 1, record.pixels.size(), temp) == record.pixels.size());
+    if (std::fwrite(header, 1, 2, out) != 2) return 0;
+    if (!record.pixels.empty() &&
+        std::fwrite(record.pixels.data(), 1, record.pixels.size(), out) != record.pixels.size())
+      return 0;
   }
-  ok = replace_file_sync(temp) && ok;
-  ok = (std::fclose(temp) == 0) && ok;
-  ok = ok && replace_file_copy_mode(target_path.c_str(), temp_path.c_str()) &&
-       replace_file_commit(temp_path.c_str(), target_path.c_str());
-  if (!ok) {
-    std::remove(temp_path.c_str());
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", TOOL, path, std::strerror(errno));
-  }
-  return ok;
+  return 1;
+}
+
+// The font replaces the file in one step (a temporary file of its own
+// beside it, synced, then moved over it), so an old font.dat is never cut.
+bool write_font(const char* path, const std::vector<Record>& records) {
+  if (replace_file_with_writer(path, write_records, &records, REPLACE_FILE_SYNC | REPLACE_FILE_BINARY)) return true;
+  std::fprintf(stderr, "%s: cannot write %s: not a writable file in a writable folder, or the write failed\n", TOOL,
+               path);
+  return false;
 }
 
 int convert(const Options& options) {

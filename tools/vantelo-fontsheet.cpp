@@ -38,8 +38,12 @@
 #include "font/markup.h"
 #include "font/text.h"
 #include "font/variants.h"
+#include "platform/replace_file.h"
+#include "popup/plan.h"
+#include "popup/popup_draw.h"
+#include "popup/readings.h"
+#include "popup/settings.h"
 #include "raster/canvas.h"
-#include "raster/colour.h"
 #include "raster/export.h"
 #include "raster/paint.h"
 
@@ -48,7 +52,6 @@ namespace {
 
 const char* const TOOL = "vantelo-fontsheet";
 constexpr int MARGIN = 8;
-constexpr int POPUP_WIDTH = 150;
 constexpr int POPUP_GAP = 4;
 constexpr int GRID_COLUMNS = 32;
 constexpr int GRID_ROWS = 16;
@@ -60,8 +63,6 @@ constexpr int GRID_LINE_COLOUR = 0x2A3038;
 constexpr int GLYPH_BOX_COLOUR = 0x343C48;
 constexpr int LABEL_COLOUR = 0x8C98A8;
 constexpr int TEXT_COLOUR = 0xF0F0F0;
-constexpr int POPUP_TEXT_COLOUR = 0x80FFC0;        // the popup's default text colour
-constexpr int POPUP_BACKGROUND_COLOUR = 0x000000;  // and background colour
 
 const char* const HELP =
     "Usage: vantelo-fontsheet FONT.dat OUT.bmp\n"
@@ -85,20 +86,20 @@ const char* const HELP =
 const char* const READING_TEXTS[READINGS] = {
     "999 days 23:59:59.999", "8765.43 hours", "0FA3B2C1", "0000123A:5F3C19B2", "Day 15234.508812",
     "A3-5F-0C-7E PHT"};
-constexpr int PHT_READING = 5;
 
+// The popup's looks: its blend styles, Plain in each paint mode.
 struct Look {
   const char* label;
-  int mode;       // paint mode of the text; 0 for the two composite looks
-  int composite;  // 0 plain, 1 bordered, 2 boxed
+  BlendStyle style;
+  int mode;  // paint mode of Plain
 };
 const Look LOOKS[] = {
-    {"Tint", PAINT_TINT, 0},
-    {"Darken", PAINT_DARKEN, 0},
-    {"Lighten (the popup's default)", PAINT_LIGHTEN, 0},
-    {"Solid", PAINT_SOLID, 0},
-    {"Bordered: Darken in the background colour around Lighten", 0, 1},
-    {"Boxed: Solid in a filled, framed box", 0, 2},
+    {"Tint", BlendStyle::Plain, PAINT_TINT},
+    {"Darken", BlendStyle::Plain, PAINT_DARKEN},
+    {"Lighten (the popup's default)", BlendStyle::Plain, PAINT_LIGHTEN},
+    {"Solid", BlendStyle::Plain, PAINT_SOLID},
+    {"Bordered: Darken in the background colour around Lighten", BlendStyle::Bordered, PAINT_LIGHTEN},
+    {"Boxed: Solid in a filled, framed box", BlendStyle::Boxed, PAINT_LIGHTEN},
 };
 
 int usage_error(const char* message) {
@@ -179,26 +180,16 @@ void draw_grid(int top, int cell_width, int line) {
   fill_rect(left, top + (GRID_ROWS + 1) * line, GRID_COLUMNS * cell_width + 1, 1, GRID_LINE_COLOUR);
 }
 
-// One popup box at (x, y): the reading drawn as the popup draws it in the
-// given look, clipped to the box.
+// One popup box at (x, y): the reading drawn by the popup's own drawing in
+// the given look, with the popup's default colours, clipped to the box.
 void draw_popup(int x, int y, int line, const Look& look, int reading) {
+  PopupSettings settings = settings_start();
+  settings.blend_style = look.style;
+  settings.paint_mode = look.mode;
   viewport_push(x, y, x + POPUP_WIDTH, y + line);
-  text_monospace = reading == PHT_READING;
-  const char* text = READING_TEXTS[reading];
-  if (look.composite == 1) {
-    set_paint_mode(PAINT_DARKEN);
-    const int offsets[5][2] = {{2, 3}, {3, 2}, {3, 3}, {3, 4}, {4, 3}};
-    for (const auto& offset : offsets) draw_text(offset[0], offset[1], 0, text, POPUP_BACKGROUND_COLOUR);
-    set_paint_mode(PAINT_LIGHTEN);
-  } else if (look.composite == 2) {
-    fill_rect(0, 0, POPUP_WIDTH, line, POPUP_BACKGROUND_COLOUR);
-    frame_rect(0, 0, POPUP_WIDTH - 1, line - 1, colour_screen(POPUP_BACKGROUND_COLOUR, 0x808080));
-    set_paint_mode(PAINT_SOLID);
-  } else {
-    set_paint_mode(look.mode);
-  }
-  draw_text(3, 3, 0, text, POPUP_TEXT_COLOUR);
-  text_monospace = 0;
+  popup_set_monospace(reading == DISPLAY_PHT);
+  popup_draw_reading(&settings, READING_TEXTS[reading], POPUP_WIDTH, line);
+  popup_set_monospace(false);
   viewport_pop();
 }
 
@@ -291,7 +282,7 @@ bool write_sheet(const char* font_path, const char* out_path) {
   font_parse(data, length, "sheet");
   std::free(data);
 
-  const int line = current_max_height + 6;
+  const int line = current_max_height + POPUP_HEIGHT_MARGIN;
   const int cell_width = current_max_width + 6;
   const int width = 2 * MARGIN + std::max(35 * cell_width, READINGS * POPUP_WIDTH + (READINGS - 1) * POPUP_GAP);
   const int height = 2 * MARGIN + LINES * line;
@@ -317,8 +308,18 @@ bool write_sheet(const char* font_path, const char* out_path) {
 
   // Export writes nothing when the file cannot be created; a temporary name
   // and a rename keep a half-written picture from replacing an old one.
-  std::string temp_path = std::string(out_path) + ".tmp";
-  std::remove(temp_path.c_str());
+  // The temporary file is made beside the picture under a name of its own,
+  // so that nothing already there is touched.
+  char* temp_name = nullptr;
+  FILE* temp = replace_file_create_unique_temp(out_path, &temp_name, REPLACE_FILE_BINARY);
+  if (!temp) {
+    canvas_close(0);
+    std::fprintf(stderr, "%s: cannot write %s\n", TOOL, out_path);
+    return false;
+  }
+  std::fclose(temp);
+  std::string temp_path = temp_name;
+  std::free(temp_name);
   write_screenshot(temp_path.c_str());
   canvas_close(0);
   int32_t written = 0;

@@ -2,11 +2,14 @@
 // the X server in DISPLAY where vantelo runs with the box at the bottom right.
 //   box_latency WIDTH HEIGHT ROUNDS
 // Each round: the pointer goes to the screen's centre, the box's rectangle is
-// read until it is back to the desktop; then the pointer is warped into the
-// corner and the rectangle read until it changes. Prints each latency's
+// read until it is back to the desktop; then the pointer is moved into the
+// corner and the rectangle read until it changes. The moves go through XTest,
+// as device motion: a warp makes no input event, and a hidden vantelo waits
+// for input. Prints each latency's
 // median and maximum in milliseconds.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,14 +55,15 @@ int main(int argc, char** argv) {
   const std::vector<char> desktop = read_rect(d, root, x, y, box_w, box_h);
   std::vector<double> ms;
   for (int r = 0; r < rounds; r++) {
-    XWarpPointer(d, None, root, 0, 0, 0, 0, sw / 2, sh / 2);
+    XTestFakeMotionEvent(d, DefaultScreen(d), sw / 2, sh / 2, CurrentTime);
     XSync(d, False);
     const auto gone_by = Clock::now() + std::chrono::seconds(5);
     while (read_rect(d, root, x, y, box_w, box_h) != desktop && Clock::now() < gone_by)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // Enter at a different moment of the idle loop's 100 ms sleep each round.
+    // Enter at a different moment each round (of the 100 ms poll, where the
+    // loop polls).
     std::this_thread::sleep_for(std::chrono::milliseconds(150 + 37 * (r % 7)));
-    XWarpPointer(d, None, root, 0, 0, 0, 0, sw - box_w / 2, sh - box_h / 2);
+    XTestFakeMotionEvent(d, DefaultScreen(d), sw - box_w / 2, sh - box_h / 2, CurrentTime);
     XSync(d, False);
     const auto entered = Clock::now();
     bool seen = false;

@@ -1,7 +1,8 @@
-// NonRegular files in place of the files the system reads: a FIFO (whose
-// ordinary open waits for a writer for ever), endless devices and a folder.
-// A reader is run in a child process under an alarm, so that one that hangs
-// fails its test instead of stopping the whole suite.
+// NonRegular files in place of the files the system reads or writes: a FIFO
+// (whose ordinary open waits for a writer, or a reader, for ever), endless
+// devices and a folder. A reader or writer is run in a child process under an
+// alarm, so that one that hangs fails its test instead of stopping the whole
+// suite.
 //
 // On Windows only the folder is made: a Windows file system has no FIFOs,
 // and its devices (NUL, CON) cannot be placed at a path by a link, so those
@@ -29,22 +30,29 @@ struct NonRegular {
   bool (*make)(const char* path);
 };
 
+// Removes what is at path, a file or an empty folder alike (std::remove
+// takes no folder on Windows).
+inline void clear(const char* path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
 #ifndef _WIN32
 inline bool make_fifo(const char* path) {
-  std::remove(path);
+  clear(path);
   return mkfifo(path, 0600) == 0;
 }
 inline bool make_zero(const char* path) {
-  std::remove(path);
+  clear(path);
   return symlink("/dev/zero", path) == 0;
 }
 inline bool make_urandom(const char* path) {
-  std::remove(path);
+  clear(path);
   return symlink("/dev/urandom", path) == 0;
 }
 #endif
 inline bool make_folder(const char* path) {
-  std::remove(path);
+  clear(path);
   std::error_code error;
   return std::filesystem::create_directory(path, error);
 }
@@ -57,6 +65,13 @@ inline const std::vector<NonRegular>& all() {
       {"fifo", make_fifo}, {"dev_zero", make_zero}, {"dev_urandom", make_urandom}, {"folder", make_folder}};
 #endif
   return kinds;
+}
+
+// Whether path is still no regular file (a writer must have left it alone).
+inline bool still_special(const char* path) {
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(path, error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
 // Seconds a reader gets before its child process is killed.

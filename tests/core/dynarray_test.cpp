@@ -381,6 +381,22 @@ TEST(DynArrayFile, SpecialFilesLoadLikeMissingOnes) {
   }
 }
 
+// Saving to a FIFO, a device or a folder returns at once and writes nothing:
+// an ordinary open would wait for ever for a FIFO's reader.
+TEST(DynArrayFile, SavingToSpecialFilesReturnsAtOnce) {
+  DynArray array = dynarray_create(1);
+  uint8_t byte = 7;
+  dynarray_append(&array, &byte);
+  for (const nonregular_files::NonRegular& special : nonregular_files::all()) {
+    SCOPED_TRACE(special.kind);
+    ASSERT_TRUE(special.make("saved.cgf"));
+    EXPECT_RETURNS_IN_TIME(dynarray_save_compact(array, "saved.cgf"));
+    EXPECT_TRUE(nonregular_files::still_special("saved.cgf"));
+  }
+  std::filesystem::remove("saved.cgf");
+  dynarray_free(array);
+}
+
 // Headers that claim what the stream does not hold. Each case gives the
 // header, how many element bytes follow, and the array expected back.
 TEST(DynArrayFile, ReaderTrustsOnlyTheDataThatArrives) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <cstring>
+#include <memory>
 #include <set>
 
 #include "tests/common/nonregular_files.h"
@@ -18,6 +20,43 @@ TEST(Helpers, AsciiLowerFoldsOnlyAToZ) {
     char expected = (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte + 32) : c;
     ASSERT_EQ(ascii_lower(c), expected) << "byte " << byte;
   }
+}
+
+// The comparisons fold A-Z only: bytes 128-255 and '@' / '[' (just outside
+// the letters) compare as they are. Bytes are read only up to their length.
+TEST(Helpers, CaseFoldingComparisons) {
+  const struct {
+    const char* text;
+    const char* bytes;
+    size_t length;
+    int equal;
+  } equals[] = {
+      {"Normal", "nORMAL", 6, 1},  {"normal", "normal:bold", 6, 1}, {"normal", "norma", 5, 0},
+      {"norma", "normal", 6, 0},   {"", "x", 0, 1},                  {"\xC9t\xE9", "\xC9T\xE9", 3, 1},
+      {"\xC9", "\xE9", 1, 0},      {"@", "`", 1, 0},                 {"[", "{", 1, 0},
+      {"a", "a\0", 2, 0},
+  };
+  for (const auto& c : equals) {
+    std::unique_ptr<char[]> exact(new char[c.length ? c.length : 1]);
+    std::memcpy(exact.get(), c.bytes, c.length);  // no terminator: a read past it is caught
+    EXPECT_EQ(ascii_equals_bytes(c.text, exact.get(), c.length), c.equal) << c.text << " / " << c.bytes;
+  }
+  const struct {
+    const char* text;
+    const char* prefix;
+    int starts;
+  } prefixes[] = {
+      {"Text colour (RRGGBB)", "text COLOUR", 1}, {"Text", "Text colour", 0}, {"anything", "", 1},
+      {"", "", 1}, {"", "a", 0}, {"\xE9t\xE9", "\xC9", 0}, {"Zebra", "z", 1},
+  };
+  for (const auto& c : prefixes)
+    EXPECT_EQ(ascii_starts_with(c.text, c.prefix), c.starts) << c.text << " / " << c.prefix;
+}
+
+TEST(Helpers, AsciiSpaceIsTheSixWhitespaceBytes) {
+  for (int c = -128; c < 256; c++)
+    EXPECT_EQ(ascii_space(c), c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') << c;
+  EXPECT_EQ(ascii_space(0x120), 0);
 }
 
 TEST(Helpers, CharCodeIsTheUnsignedByte) {

@@ -17,7 +17,7 @@
 
 #include "font/font_store.h"
 #include "font/mixing_tables.h"
-#include "platform/platform.h"
+#include "platform/sim.h"
 #include "raster/canvas.h"
 
 inline void font_engine_fresh_run() {

@@ -326,6 +326,19 @@ TEST_F(FontStore, SpecialFileLoadsAsABlankFont) {
   EXPECT_EQ(FONT_FILE_MAX_SIZE, 33293824);
 }
 
+// font_save to a FIFO, a device or a folder returns at once, reporting
+// nothing written.
+TEST_F(FontStore, SavingToSpecialFilesReturnsAtOnce) {
+  font_build_blank("normal");
+  for (const nonregular_files::NonRegular& special : nonregular_files::all()) {
+    SCOPED_TRACE(special.kind);
+    ASSERT_TRUE(special.make("saved.dat"));
+    EXPECT_RETURNS_IN_TIME(EXPECT_EQ(font_save("saved.dat", "normal"), 0));
+    EXPECT_TRUE(nonregular_files::still_special("saved.dat"));
+  }
+  std::filesystem::remove("saved.dat");
+}
+
 TEST_F(FontStore, FirstFontBecomesCurrentLaterOnesDoNot) {
   std::vector<uint8_t> tall, taller;
   add_record(&tall, 1, 9, std::vector<uint8_t>(9, 15));

@@ -4,6 +4,7 @@
 //
 // Pictures are exact: every pixel of the canvas is one of the legend's colours,
 // anything else shows as '?'.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -422,42 +423,115 @@ TEST_P(Text, BoundedTextsEndBeforeAnEscapeCutShortByTheirLength) {
   EXPECT_EQ(picture(), draw("A A", 0, 0, 12));
 }
 
-// Measuring: escapes 1 to 7 skip that many payload bytes, never past the end
-// of the text, so a zero in a payload ends the measurement.
-TEST_P(Text, MeasuringSkipsEscapePayloadsUpToTheEndOfTheText) {
+// Measuring walks the text as drawing does: only bytes 2 and 5 start escapes,
+// a zero inside an escape is payload, glyph escapes and commands add no width,
+// and a line feed (also glyph number 10) ends the first line. Monospace counts
+// the bytes of the same walk.
+TEST_P(Text, MeasuringWalksTheTextAsDrawingDoes) {
   layout_font();
+  const std::string colour = command(TEXT_CMD_COLOUR, 0x00FF00);  // command byte 0
   const struct {
     std::string text;
     int width;
+    int monospace_bytes;
   } cases[] = {
-      {bytes({'A', 2, 1, 1, 'B'}), 7},            // glyph 257 adds nothing
-      {bytes({3, 'B', 'B', 'B', 'A'}), 3},        // byte 3: three payload bytes
-      {command(TEXT_CMD_PEN_X, 0x41414141) + "i", 2},
-      {bytes({'A', 5, 1, 'B', 0, 'B', 'B'}), 3},  // the zero ends it
-      {bytes({'A', 7, 'B'}), 3},                  // a skip stops at the end
+      {"A" + colour + "BC", 3 + 4 + 5, 9},
+      {bytes({'A', 2, 1, 1, 'B'}), 3 + 4, 5},  // glyph 257 adds nothing
+      {bytes({'A', 2, 1, 0, 'B'}), 3 + 4, 5},  // glyph 256: its zero is payload
+      {command(TEXT_CMD_PEN_X, 0) + "i", 2, 7},
+      {bytes({'A', 5, 9, 'B', 0, 10, ' '}) + "i", 3 + 2, 8},  // an unknown command's payload
+      {bytes({3, 'B', 'A'}), 1 + 4 + 3, 3},  // byte 3 is a glyph (0 wide), as drawn
+      {bytes({'A', 2, 0, 10, 'B'}), 3, 5},   // glyph number 10 ends the line
+      {"A" + colour + "\nBC", 3, 10},
   };
-  for (const auto& c : cases) EXPECT_EQ(text_width(c.text.c_str()), c.width) << c.width;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    text_monospace = 0;
+    EXPECT_EQ(text_width(c.text.c_str()), c.width);
+    EXPECT_EQ(text_width_bytes(c.text.data(), c.text.size()), c.width);
+    text_monospace = 1;
+    EXPECT_EQ(text_width(c.text.c_str()), c.monospace_bytes * 5 - 1);
+  }
+}
+
+// draw_text_boxed boxes the whole line, colour commands and all.
+TEST_P(Text, BoxAroundColouredTextCoversEveryGlyph) {
+  layout_font();
+  canvas_clear(0);
+  std::string text = "A" + command(TEXT_CMD_COLOUR, 0xFFFFFF) + "BC";
+  draw_text_boxed(1, 1, text.c_str(), 0xFFFFFF, 0x202020);
+  EXPECT_EQ(top(picture({{0, '.'}, {kInk, '#'}, {0x202020, 'o'}}), 5), (Picture{
+                                                                           "....................",
+                                                                           ".##o###o####o.......",
+                                                                           ".##o#o#o#oooo.......",
+                                                                           ".##o###o####o.......",
+                                                                           "....................",
+                                                                       }));
+}
+
+// The wrapping look-ahead measures the next word through its escapes: "B",
+// a command, "C" is 9 wide, so from the space at 3 it passes column 10. A
+// payload byte that is zero, a space or a line feed does not end the word.
+TEST_P(Text, WrappingMeasuresWordsThroughTheirEscapes) {
+  layout_font();
+  const Picture wrapped = draw("A\nBC");
+  const Picture kept = draw("A BC", 0, 0, 12);  // 3 + 9 does not pass 12
+  for (const std::string& escape : {command(TEXT_CMD_COLOUR, 0xFFFFFF), command(9, 0x200A2000)}) {
+    EXPECT_EQ(draw("A B" + escape + "C", 0, 0, 10), wrapped);
+    EXPECT_EQ(draw("A B" + escape + "C", 0, 0, 12), kept);
+  }
+}
+
+// Texts from outside: text_width_bytes never reads at or past the length (the
+// buffers are exactly that long, so a sanitizer build catches any such read);
+// an escape cut short by the length ends the measurement.
+TEST_P(Text, BoundedMeasuringStopsAtTheLength) {
+  layout_font();
+  const std::string colour = command(TEXT_CMD_COLOUR, 0x00FF00);
+  const std::string text = "A" + colour + "BC";
+  const struct {
+    size_t length;
+    int width;
+  } cases[] = {{0, 0}, {1, 3}, {2, 3}, {6, 3}, {7, 3}, {8, 3 + 4}, {9, 3 + 4 + 5}};
+  for (int monospace : {0, 1}) {
+    text_monospace = uint8_t(monospace);
+    for (const auto& c : cases) {
+      std::unique_ptr<char[]> buffer(new char[c.length ? c.length : 1]);
+      std::memcpy(buffer.get(), text.data(), c.length);
+      // Monospace: the bytes up to the cut escape, 0 and 1 before it, 7 within C.
+      size_t walked = c.length < 7 ? std::min<size_t>(c.length, 1) : c.length;
+      int expected = monospace ? int(walked) * 5 - 1 : c.width;
+      EXPECT_EQ(text_width_bytes(buffer.get(), c.length), expected) << c.length << " mono " << monospace;
+    }
+  }
+  text_monospace = 0;
+  EXPECT_EQ(text_width_bytes(nullptr, 0), text_width(nullptr));
 }
 
 TEST_P(Text, PrefixMeasuresTheFirstBytesOfAReadOnlyText) {
   layout_font();
-  static const char text[] = "AB\x03" "BBBAi";  // a literal: writing into it would fault
-  const int n_values[] = {-5, -1, 0, 1, 2, 3, 4, 6, 7, 8, 9, 100};
+  // A literal: writing into it would fault. A colour command whose payload
+  // holds zeros, then "Ai".
+  static const char text[] = "AB\x05\x00\x00\x00\x01\x00" "Ai";
+  const size_t length = sizeof text - 1;
+  const int n_values[] = {-5, -1, 0, 1, 2, 3, 4, 7, 8, 9, 10, 100};
   for (int monospace : {0, 1}) {
     text_monospace = uint8_t(monospace);
     for (int n : n_values) {
-      std::string copy(text);
-      if (n >= 0 && size_t(n) < copy.size()) copy.resize(size_t(n));
-      EXPECT_EQ(text_width_prefix(text, n), text_width(copy.c_str())) << "n " << n << " mono " << monospace;
+      size_t cut = n < 0 ? length : std::min(size_t(n), length);
+      std::unique_ptr<char[]> copy(new char[cut ? cut : 1]);
+      std::memcpy(copy.get(), text, cut);
+      EXPECT_EQ(text_width_prefix(text, n), text_width_bytes(copy.get(), cut)) << "n " << n << " mono " << monospace;
     }
   }
   text_monospace = 0;
   EXPECT_EQ(text_width_prefix(text, 2), 7);
-  EXPECT_EQ(text_width_prefix(text, 4), 7);  // the escape's skip stops at the prefix
+  EXPECT_EQ(text_width_prefix(text, 4), 7);  // the escape cut short ends it
   EXPECT_EQ(text_width_prefix(text, -1), 7 + 3 + 2);
+  EXPECT_EQ(text_width_prefix(text, 100), 7 + 3 + 2);
   text_monospace = 1;
   EXPECT_EQ(text_width_prefix(text, 2), 9);
-  EXPECT_EQ(text_width_prefix(text, 100), 8 * 5 - 1);
+  EXPECT_EQ(text_width_prefix(text, 100), 10 * 5 - 1);
 }
 
 TEST_P(Text, WithoutACurrentFontNothingIsDrawnAndWidthsAreTen) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "font_fixture.h"
+#include "font/text.h"
 #include "font/variants.h"
 
 namespace {
@@ -659,8 +660,68 @@ TEST_F(Variants, CloneIsADeepCopy) {
   EXPECT_EQ(copy->pixel_bytes, base->pixel_bytes);
   EXPECT_NE(copy->glyphs[0], base->glyphs[0]);
   EXPECT_EQ(picture(copy, 0), picture(base, 0));
-  font_free(base);
+  // The copy's glyphs are its own: replacing the base's changes nothing.
+  set_glyph(base, 0, 1, 1, {7});
   EXPECT_EQ(picture(copy, 0), (GlyphPicture{3, 2, std::vector<int>(6, 255)}));
+}
+
+// Releasing a base releases every font built on it (a variant, a partly built
+// one, a font whose base is that variant), so nothing is left
+// that would read the freed base: measuring and drawing with what is current,
+// synthesis and choosing a font all go on (the sanitizer build checks every
+// read). A variant released alone leaves its base and siblings.
+TEST_F(Variants, ReleasingABaseReleasesTheFontsBuiltOnIt) {
+  open_canvas(3);
+  Font* base = make_base("base");
+  Font* other = make_base("other", 3, 4);
+  FontStyle wide = style_of(base);
+  wide.width = 2.0f;
+  Font* variant = font_variant(wide);
+  FontStyle on_variant = style_of(variant);
+  on_variant.skew = 0.3f;
+  Font* derived = font_variant(on_variant);
+  ASSERT_EQ(derived->style.base, variant);
+  FontStyle slim = style_of(base);
+  slim.width = 0.5f;
+  Font* sibling = font_variant(slim);
+  font_free(sibling);
+  EXPECT_EQ(font_list.count, 4u);
+  allow_steps(10);
+  FontStyle bold = style_of(base);
+  bold.boldness = 0.5f;
+  Font* unfinished = font_variant(bold);
+  ASSERT_LT(unfinished->style.glyphs_done, FONT_GLYPH_COUNT);
+  synth_clock = synth_clock_ticks;
+  ASSERT_EQ(font_list.count, 5u);
+
+  font_set_current(variant);
+  font_free(base);
+  text_width("A");
+  draw_text(0, 0, 0, "A", 0xFFFFFF);
+  variants_synthesise();
+  FontStyle other_wide = style_of(other);
+  other_wide.width = 2.0f;
+  Font* built = font_variant(other_wide);
+
+  EXPECT_EQ(current_font, other);
+  ASSERT_EQ(font_list.count, 2u);
+  EXPECT_TRUE(font_list_items[0] == other || font_list_items[1] == other);
+  EXPECT_EQ(built->style.base, other);
+  for (uint32_t i = 0; i < font_list.count; i++) EXPECT_EQ(font_list_items[i]->style.base, other);
+}
+
+// A blank font built under a base's name replaces the base, and its variants
+// go with it.
+TEST_F(Variants, BuildingABlankOverABaseReleasesItsVariants) {
+  Font* base = make_base("base");
+  FontStyle wide = style_of(base);
+  wide.width = 2.0f;
+  font_variant(wide);
+  font_set_current(base);
+  Font* blank = font_build_blank("base");
+  ASSERT_EQ(font_list.count, 1u);
+  EXPECT_EQ(font_list_items[0], blank);
+  EXPECT_EQ(current_font, nullptr);  // a blank font is never made current
 }
 
 // Seeded random glyphs and parameters, extremes included, through every

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "font/mixing_tables.h"
-#include "platform/platform.h"
+#include "platform/sim.h"
 
 // True on the one call that did the preparing.
 inline bool fuzz_font_engine_prepare() {

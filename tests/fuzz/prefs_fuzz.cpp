@@ -2,17 +2,23 @@
 //
 // Checks what every table must satisfy (count within capacity, every key and
 // value present, trimmed, one line long, keys free of ':'), that the table
-// holds the lines prefs_read_line gives, split and trimmed, that the look-ups
-// agree with a plain scan of the table, and that writing the table (with the
-// four defaults added) and reading the file back gives the same entries.
+// holds the entries of a plain restatement of the reading rules, that the
+// look-ups agree with a plain scan of the table, and that writing the table
+// (with the four defaults added) and reading the file back gives the same
+// entries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "prefs/prefs.h"
+#include "tests/prefs/popup_keys.h"
+#include "tests/prefs/reference_reader.h"
 
 namespace {
 
@@ -76,33 +82,16 @@ bool tables_equal(PrefsTable a, PrefsTable b) {
   return true;
 }
 
-// The table built line by line through prefs_read_line, the reader the
-// file's one-pass read must agree with.
-PrefsTable read_by_lines(const char* path) {
-  PrefsTable table = dynarray_create(sizeof(PrefsEntry));
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return table;
-  while (char* line = prefs_read_line(file)) {
-    if (char* colon = std::strchr(line, ':')) {
-      char* key = line;
-      while (is_space(*key)) key++;
-      char* key_end = colon;
-      while (key_end > key && is_space(key_end[-1])) key_end--;
-      *key_end = '\0';
-      char* value = colon + 1;
-      while (is_space(*value)) value++;
-      char* value_end = value + std::strlen(value);
-      while (value_end > value && is_space(value_end[-1])) value_end--;
-      *value_end = '\0';
-      PrefsEntry entry;
-      string_duplicate(&entry.key, key);
-      string_duplicate(&entry.value, value);
-      dynarray_append(&table, &entry);
-    }
-    std::free(line);
+// The table holds exactly the entries the plainly restated rules give.
+bool matches_reference(PrefsTable table, const uint8_t* data, size_t size) {
+  std::vector<std::pair<std::string, std::string>> expected =
+      prefs_test::reference_entries(std::string(reinterpret_cast<const char*>(data), size));
+  if (expected.size() != table.count) return false;
+  for (uint32_t i = 0; i < table.count; i++) {
+    PrefsEntry entry = entry_at(table, i);
+    if (expected[i].first != entry.key || expected[i].second != entry.value) return false;
   }
-  std::fclose(file);
-  return table;
+  return true;
 }
 
 }  // namespace
@@ -116,9 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PrefsTable table = prefs_read(input_path);
   check_table(table);
   if (size <= size_t(PREFS_MAX_FILE_SIZE)) {  // longer files are cut by prefs_read alone
-    PrefsTable by_lines = read_by_lines(input_path);
-    FUZZ_CHECK(tables_equal(table, by_lines));
-    prefs_free(by_lines);
+    FUZZ_CHECK(matches_reference(table, data, size));
   }
   check_lookup(table, "");
   check_lookup(table, PREFS_LOOKUP_TEXT_COLOUR);

@@ -13,6 +13,7 @@
 // past 4 GiB) is passed on unchanged and the refusal is checked; any other
 // size is folded to at most MAX_SIDE pixels each way, so that no input makes
 // the harness allocate or write a huge image.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,8 @@
 #include "raster/colour.h"
 #include "raster/export.h"
 #include "raster/paint.h"
+#include "raster/paint_rows.h"
+#include "raster/pixels.h"
 #include "raster/primitives.h"
 #include "raster/shapes.h"
 
@@ -292,13 +295,30 @@ void op_sprites(Input& in) {
 }
 
 // Glyph paints in every mode (and modes that do not exist, which bind
-// nothing new).
+// nothing new). On 3- and 4-byte canvases the glyph is painted twice from
+// the same plane, with the plain and with the vector row loops, which must
+// leave the same bytes.
 void op_paint(Input& in) {
   int mode = in.byte() % 6;
   set_paint_mode(mode);
   int x = in.i32(), y = in.i32(), colour = in.i32();
   std::vector<uint8_t> glyph = decode_sprite(in, glyph_pixel_bytes());
-  if (paint_glyph) paint_glyph(x, y, glyph.data(), colour);
+  if (!paint_glyph) return;
+  if (!VANTELO_VECTOR_ROWS || canvas.bytes_per_pixel == 1) {
+    paint_glyph(x, y, glyph.data(), colour);
+    return;
+  }
+  PlaneExtent extent = canvas_plane_extent();
+  uint8_t* first = canvas.draw_plane + extent.lo;
+  size_t size = size_t(extent.hi - extent.lo);
+  std::vector<uint8_t> before(first, first + size);
+  select_glyph_rows(GLYPH_ROWS_PLAIN);
+  paint_glyph(x, y, glyph.data(), colour);
+  std::vector<uint8_t> plain(first, first + size);
+  std::copy(before.begin(), before.end(), first);
+  FUZZ_CHECK(select_glyph_rows(GLYPH_ROWS_VECTOR) == GLYPH_ROWS_VECTOR);
+  paint_glyph(x, y, glyph.data(), colour);
+  FUZZ_CHECK(std::equal(plain.begin(), plain.end(), first));
 }
 
 void op_viewport(Input& in) {

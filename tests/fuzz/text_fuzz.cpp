@@ -6,14 +6,15 @@
 // (signed), byte 3 the wrapping column (0: none, as the popup draws); the
 // rest is the text. A shorter input is all text with the flags 0.
 //
-// The text goes to draw_text_bytes exactly as it is, in a block of its own
-// length (no terminator), so a read past it is caught; draw_text and the
+// The text goes to draw_text_bytes and text_width_bytes exactly as it is, in
+// a block of its own length (no terminator), so a read past it is caught; draw_text and the
 // measuring operations get a zero-terminated copy, padded with zeros so that
 // a last escape is whole, as draw_text expects of its texts.
 //
 // Checks: the current font is the same after each drawing call; the fourth
 // byte of 4-byte pixels is never written; the text is never written;
-// text_width_prefix agrees with text_width of a copy cut at the same place.
+// text_width_prefix agrees with text_width_bytes of a copy cut at the same
+// place, and measuring the exact bytes reads nothing past them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -79,17 +80,22 @@ void make_current(Font* font) {
   font_set_current(font);
 }
 
-void check_prefixes(const char* text, size_t length) {
+// text_width_prefix and text_width agree with text_width_bytes, which is
+// given each cut in a block of exactly that many bytes (so a read past it is
+// caught), and the exact input, which has no terminator at all. The padding's
+// zeros leave every escape whole, so all of the padded bytes measure as the
+// whole text.
+void check_prefixes(const char* text, size_t padded_size, const char* exact, size_t exact_length) {
   int whole = text_width(text);
   FUZZ_CHECK(text_width_prefix(text, -1) == whole);
-  FUZZ_CHECK(text_width_prefix(text, int(length) + 1) == whole);
-  std::vector<char> cut(text, text + length + 1);
-  for (size_t n = 0; n <= length && n < 64; n++) {
-    char kept = cut[n];
-    cut[n] = 0;
-    FUZZ_CHECK(text_width_prefix(text, int(n)) == text_width(cut.data()));
-    cut[n] = kept;
+  FUZZ_CHECK(text_width_prefix(text, int(padded_size)) == whole);
+  FUZZ_CHECK(text_width_bytes(text, padded_size) == whole);
+  for (size_t n = 0; n <= padded_size && n < 64; n++) {
+    std::unique_ptr<char[]> cut(new char[n ? n : 1]);
+    std::copy(text, text + n, cut.get());
+    FUZZ_CHECK(text_width_prefix(text, int(n)) == text_width_bytes(cut.get(), n));
   }
+  text_width_bytes(exact, exact_length);
 }
 
 void draw_and_check(const uint8_t* flags, const char* exact, size_t size, const char* padded, int depth) {
@@ -140,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   current_font = nullptr;
   if (!text_monospace) FUZZ_CHECK(text_width(padded.data()) == 10);
   make_current(three);
-  check_prefixes(padded.data(), std::strlen(padded.data()));
+  check_prefixes(padded.data(), padded.size(), exact.get(), length);
 
   for (int depth : {0, 1, 3, 4}) {
     if (depth) canvas_open(nullptr, kWidth, kHeight, "fuzz", depth, 0);

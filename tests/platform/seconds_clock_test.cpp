@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/platform.h"
+#include "platform/sim.h"
 #include "popup/seconds_clock.h"
 
 namespace {

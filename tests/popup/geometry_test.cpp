@@ -1,9 +1,10 @@
-// Where the box goes, where the pointer shows it, which band it is over.
+// The plan of a pass: where the box goes, where the pointer shows it, which
+// band it is over, whether the close strip is under it.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "popup/popup.h"
+#include "popup/plan.h"
 
 namespace {
 
@@ -133,6 +134,59 @@ TEST(CloseStrip, RightmostNineColumnsOverTheFullHeight) {
   EXPECT_FALSE(popup_over_close_strip(box, box.right, box.top));
   EXPECT_FALSE(popup_over_close_strip(box, box.right - 1, box.top - 1));
   EXPECT_FALSE(popup_over_close_strip(box, box.right - 1, box.bottom));
+}
+
+// The whole plan from its inputs: a 400 x 260 work area (a 40-pixel
+// taskbar under it), a box of 150 x 20, the clock at 100 s.
+TEST(Plan, FromSettingsPointerWorkAreaAndClock) {
+  struct Case {
+    const char* name;
+    uint32_t corner;
+    bool pht;
+    int px, py;
+    double suppressed_until;
+    PlatformRect box;
+    bool shown;
+    int mode;
+    bool close_strip;
+  } cases[] = {
+      {"corner 3, over the outermost band", 3, false, 399, 250, 0, {250, 240, 400, 260}, true, 0, true},
+      {"corner 3, over the taskbar below", 3, false, 399, 299, 0, {250, 240, 400, 260}, true, 0, false},
+      {"corner 3, innermost band, PHT offered", 3, true, 250, 245, 0, {250, 240, 400, 260}, true, 5, false},
+      {"corner 3, one pixel left of the box", 3, false, 249, 250, 0, {250, 240, 400, 260}, false, 4, false},
+      {"corner 3, the close strip's first column", 3, false, 391, 240, 0, {250, 240, 400, 260}, true, 0, true},
+      {"corner 3, left of the close strip", 3, false, 390, 240, 0, {250, 240, 400, 260}, true, 0, false},
+      {"corner 3, suppressed until later", 3, false, 399, 250, 100.5, {250, 240, 400, 260}, false, 0, true},
+      {"corner 3, suppression just run out", 3, false, 399, 250, 100.0, {250, 240, 400, 260}, true, 0, true},
+      {"corner 7, top left", 7, false, 0, 0, 0, {0, 0, 150, 20}, true, 0, false},
+      {"corner 5, the middle", 5, true, 200, 130, 0, {125, 120, 275, 140}, true, 2, false},
+      {"corner 5, pointer above the box", 5, true, 200, 119, 0, {125, 120, 275, 140}, false, 2, false},
+  };
+  for (const Case& c : cases) {
+    PopupSettings settings = settings_start();
+    settings.corner = c.corner;
+    settings.pht_enabled = c.pht;
+    const PopupPlanInput input = {&settings, {0, 0, 400, 260}, c.px, c.py, 100.0, c.suppressed_until, W, H};
+    const PopupPlan plan = popup_plan(&input);
+    EXPECT_EQ(plan.box.left, c.box.left) << c.name;
+    EXPECT_EQ(plan.box.top, c.box.top) << c.name;
+    EXPECT_EQ(plan.box.right, c.box.right) << c.name;
+    EXPECT_EQ(plan.box.bottom, c.box.bottom) << c.name;
+    EXPECT_EQ(plan.shown, c.shown) << c.name;
+    EXPECT_EQ(plan.display_mode, c.mode) << c.name;
+    EXPECT_EQ(plan.over_close_strip, c.close_strip) << c.name;
+  }
+}
+
+TEST(Plan, ABoxThatCannotBePlacedIsNeverShown) {
+  // A work area narrower than the box: corner 9's box leaves the range of
+  // int and comes back empty, wherever the pointer is.
+  PopupSettings settings = settings_start();
+  settings.corner = 9;
+  for (int px : {0, 50, 99, 1 << 30}) {
+    const PopupPlanInput input = {&settings, {0, 0, 100, 300}, px, 0, 1.0, 0.0, W, H};
+    EXPECT_FALSE(popup_plan(&input).shown) << px;
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "font/font_store.h"
-#include "platform/platform.h"
+#include "platform/sim.h"
 #include "popup/popup.h"
 #include "popup/readings.h"
 #include "popup/seconds_clock.h"

@@ -112,13 +112,13 @@ TEST_P(PopupScreenDepths, AppearShowDisappearGiveTheScreenBackByteForByte) {
   const PlatformRect box = box_for(3);
 
   EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
-  EXPECT_EQ(platform_sim_calls()->slept_ms, 100u);
+  EXPECT_EQ(platform_sim_calls()->waits, 1);
   EXPECT_EQ(screen(), original);
 
   EXPECT_EQ(pass(box.left + 20, box.top + 2), POPUP_PASS_APPEARING);
   expect_boxed_at(box, 0x102030);
   expect_outside_unchanged(original, box);
-  EXPECT_EQ(platform_sim_calls()->slept_ms, 100u);  // no sleep while shown
+  EXPECT_EQ(platform_sim_calls()->waits, 1);  // no wait while shown
 
   set_uptime(5.5);
   EXPECT_EQ(pass(box.left + 30, box.top + 3), POPUP_PASS_SHOWING);
@@ -127,7 +127,7 @@ TEST_P(PopupScreenDepths, AppearShowDisappearGiveTheScreenBackByteForByte) {
 
   EXPECT_EQ(pass(10, 10), POPUP_PASS_DISAPPEARING);
   EXPECT_EQ(screen(), original);
-  EXPECT_EQ(loop.saved_background, nullptr);
+  EXPECT_EQ(loop.screen.saved, nullptr);
 
   EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
   EXPECT_EQ(screen(), original);
@@ -189,7 +189,7 @@ TEST_F(PopupScreen, FailuresOnAnyPassNeverLoseOrDoubleTheSavedPixels) {
       EXPECT_EQ(pass(script[step][0], script[step][1]), expected[step]);
     }
     EXPECT_EQ(screen(), original);
-    EXPECT_EQ(loop.saved_background, nullptr);
+    EXPECT_EQ(loop.screen.saved, nullptr);
   }
 }
 
@@ -274,14 +274,14 @@ TEST_F(PopupScreen, WorkAreaChangeWhileShownWithLockFailures) {
   platform_sim_fail(PLATFORM_SIM_FAIL_LOCK, 1);
   EXPECT_EQ(pass(new_box.left + 20, new_box.top + 2), POPUP_PASS_RETRY);
   EXPECT_EQ(screen(), shown);
-  EXPECT_NE(loop.saved_background, nullptr);
+  EXPECT_NE(loop.screen.saved, nullptr);
 
   // Next: the old place is put back, then the lock of the new place fails;
   // the screen is the desktop again and the pixels are gone for good.
   platform_sim_fail_after(PLATFORM_SIM_FAIL_LOCK, 1, 1);
   EXPECT_EQ(pass(new_box.left + 20, new_box.top + 2), POPUP_PASS_RETRY);
   EXPECT_EQ(screen(), original);
-  EXPECT_EQ(loop.saved_background, nullptr);
+  EXPECT_EQ(loop.screen.saved, nullptr);
 
   // Then the box comes up at the new place and goes again.
   EXPECT_EQ(pass(new_box.left + 20, new_box.top + 2), POPUP_PASS_APPEARING);
@@ -300,7 +300,7 @@ TEST_F(PopupScreen, ScreenShrunkUnderTheShownBoxDropsPixelsThatHaveNowhereToGo) 
   ASSERT_EQ(platform_sim_set_screen(320, 200, 32, 0), 1);
   const std::vector<uint8_t> fresh = std::vector<uint8_t>(platform_sim_screen(), platform_sim_screen() + 320 * 4 * 200);
   EXPECT_EQ(pass(10, 10), POPUP_PASS_DISAPPEARING);
-  EXPECT_EQ(loop.saved_background, nullptr);
+  EXPECT_EQ(loop.screen.saved, nullptr);
   EXPECT_EQ(std::vector<uint8_t>(platform_sim_screen(), platform_sim_screen() + 320 * 4 * 200), fresh);
 }
 
@@ -557,7 +557,7 @@ TEST(PopupPrefs, ValuesThatDoNotParseKeepTheSettingBefore) {
   for (const Case& c : cases) {
     PopupSettings settings = {0x111111, 0x222222, BlendStyle::Boxed, 1, 5, false, false};
     write_text_file(PREFS_FILE_NAME, std::string(c.line) + "\n");
-    popup_refresh_prefs(&settings);
+    settings_refresh(&settings);
     // Defaults fill in whatever the line did not give.
     const bool text_given = std::string(c.line).rfind("Text colour", 0) == 0;
     const bool background_given = std::string(c.line).rfind("Background", 0) == 0;
@@ -625,6 +625,78 @@ TEST_F(PopupScreen, WithoutADisplayTheProgramEndsAtStartUpWithItsOwnCode) {
   EXPECT_EQ(platform_sim_calls()->exit_calls, 1);
   EXPECT_EQ(platform_sim_calls()->exit_code, POPUP_EXIT_NO_DISPLAY);
   EXPECT_EQ(platform_sim_calls()->surface_create, 0);
+  // The program, not the backend, tells the user.
+  EXPECT_EQ(platform_sim_calls()->message_box, 1);
+  EXPECT_STREQ(platform_sim_calls()->last_text, NO_DISPLAY_TEXT);
+}
+
+// The files a pass writes, as they stand at each lock and unlock of the screen.
+struct FilesAtLocks {
+  static inline std::vector<std::string> seen;
+  static std::string snapshot() {
+    return (file_exists(PHT_EXPORT_FILE_NAME) ? read_text_file(PHT_EXPORT_FILE_NAME) : "<none>") + " | " +
+           read_text_file(PREFS_FILE_NAME);
+  }
+  static inline const PlatformServices* sim = nullptr;
+  static int lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out) {
+    seen.push_back("lock: " + snapshot());
+    return sim->surface_lock(surface, rect, out);
+  }
+  static void unlock(PlatformSurface* surface, uint8_t* address) {
+    seen.push_back("unlock: " + snapshot());
+    sim->surface_unlock(surface, address);
+  }
+};
+
+// A pass writes its files (the PHT export, the settings with their defaults
+// added) only once the screen is unlocked: a slow disk must never hold the
+// screen locked.
+TEST_F(PopupScreen, NoFileIsWrittenWhileTheScreenIsLocked) {
+  write_prefs("PHT:\n");
+  start();
+  static PlatformServices watched;
+  FilesAtLocks::sim = platform_services();
+  watched = *FilesAtLocks::sim;
+  watched.surface_lock = FilesAtLocks::lock;
+  watched.surface_unlock = FilesAtLocks::unlock;
+  platform_install(&watched);
+  FilesAtLocks::seen.clear();
+  const PlatformRect box = box_for(3);
+  platform_sim_set_key(PLATFORM_KEY_S, 1);
+  EXPECT_EQ(pass(box.left, box.top + 2), POPUP_PASS_APPEARING);
+  platform_install(FilesAtLocks::sim);
+  const std::vector<std::string> expected = {"lock: <none> | PHT:\n", "unlock: <none> | PHT:\n"};
+  EXPECT_EQ(FilesAtLocks::seen, expected);
+  EXPECT_TRUE(file_exists(PHT_EXPORT_FILE_NAME));
+  EXPECT_NE(read_text_file(PREFS_FILE_NAME).find("Corner number"), std::string::npos);
+  platform_sim_set_key(PLATFORM_KEY_S, 0);
+}
+
+// --box: where the box goes for the settings and font in the folder, and a
+// pointer position over each reading; nothing is written.
+TEST(PopupProgram, BoxOptionPrintsTheBoxAndAPointOverEachReading) {
+  fresh_libraries();
+  write_font_of_height(14);
+  write_text_file(PREFS_FILE_NAME, "Corner number (hint- look at NumPad): 7\nPHT:\n");
+  char name[] = "vantelo";
+  char option[] = "--box";
+  char area[] = "0,0,400,260";
+  char* argv[] = {name, option, area, nullptr};
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(popup_main(3, argv), 0);
+  // Five bands of 30 columns from the left edge; the fifth is PHT's.
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "box 0 0 150 20\n"
+            "reading 0 14 10\nreading 1 44 10\nreading 2 74 10\nreading 3 104 10\nreading 5 134 10\n");
+  EXPECT_EQ(read_text_file(PREFS_FILE_NAME), "Corner number (hint- look at NumPad): 7\nPHT:\n");
+  EXPECT_EQ(canvas.bytes_per_pixel, 0);
+
+  char bad[] = "0,0,400";
+  char* bad_argv[] = {name, option, bad, nullptr};
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(popup_main(3, bad_argv), 2);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("--box"), std::string::npos);
+  fresh_libraries();
 }
 
 }  // namespace

@@ -12,12 +12,34 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
-#include "platform/platform.h"
+#include "platform/sim.h"
+#include "prefs/prefs.h"
 #include "popup/readings.h"
 #include "popup/seconds_clock.h"
 
+#ifdef __linux__
+#include <sys/syscall.h>
+
+// Every fsync this test program makes is counted here on its way to the
+// system: the program's definition takes the place of the C library's.
+static int fsync_calls = 0;
+extern "C" int fsync(int fd) {
+  fsync_calls++;
+  return int(syscall(SYS_fsync, fd));
+}
+#endif
+
 namespace {
+
+// Names ending in ".tmp" in the working folder.
+std::vector<std::string> temp_files() {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().extension() == ".tmp") found.push_back(entry.path().filename().string());
+  return found;
+}
 
 std::string file_text(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -164,7 +186,7 @@ TEST_F(Readings, ExportReplacesTheFileInOneStep) {
   ASSERT_EQ(pht_export(56 * 365.25 * 86400.0), 1);
   EXPECT_EQ(file_text("reader.txt"), "1970 80-00-00-00 PHT");
   EXPECT_EQ(file_text(PHT_EXPORT_FILE_NAME), "2026 00-00-00-00 PHT");
-  EXPECT_FALSE(std::filesystem::exists("PFX-PHT32.txt.tmp"));
+  EXPECT_TRUE(temp_files().empty());
   std::remove("reader.txt");
 }
 
@@ -177,7 +199,7 @@ TEST_F(Readings, ExportThatCannotWriteChangesNothing) {
   chmod(PHT_EXPORT_FILE_NAME, 0444);
   EXPECT_EQ(pht_export(0.0), 0);
   EXPECT_EQ(file_text(PHT_EXPORT_FILE_NAME), "old");
-  EXPECT_NE(access("PFX-PHT32.txt.tmp", F_OK), 0);
+  EXPECT_TRUE(temp_files().empty());
   chmod(PHT_EXPORT_FILE_NAME, 0644);
   std::remove(PHT_EXPORT_FILE_NAME);
 
@@ -188,6 +210,90 @@ TEST_F(Readings, ExportThatCannotWriteChangesNothing) {
   ASSERT_EQ(stat(PHT_EXPORT_FILE_NAME, &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   rmdir(PHT_EXPORT_FILE_NAME);
+}
+
+// The export runs on every pass while S is held: the move alone keeps readers
+// from a cut file, so it is not pushed to the disk. The settings still are.
+TEST_F(Readings, ExportIsNotSyncedTheSettingsAre) {
+#ifndef __linux__
+  GTEST_SKIP() << "counts fsync calls through the C library's symbol (Linux)";
+#else
+  set_uptime(0.0);
+  fsync_calls = 0;
+  ASSERT_EQ(pht_export(0.0), 1);
+  ASSERT_EQ(pht_export(0.0), 1);
+  EXPECT_EQ(fsync_calls, 0);
+  PrefsTable table = dynarray_create(sizeof(PrefsEntry));
+  prefs_add_default(&table, "Corner number", "3");
+  prefs_write(table, "synced.txt");
+  prefs_free(table);
+  EXPECT_EQ(fsync_calls, 1);
+  std::remove("synced.txt");
+#endif
+}
+
+// A file of the user's that happens to sit at "PFX-PHT32.txt.tmp" is kept:
+// the temporary file is made under a name of its own, exclusively.
+TEST_F(Readings, ExportKeepsAFileAtTheTemporaryName) {
+  set_uptime(0.0);
+  {
+    std::ofstream mine("PFX-PHT32.txt.tmp");
+    mine << "mine";
+  }
+  ASSERT_EQ(pht_export(0.5 * 365.25 * 86400.0), 1);
+  EXPECT_EQ(file_text(PHT_EXPORT_FILE_NAME), "1970 80-00-00-00 PHT");
+  EXPECT_EQ(file_text("PFX-PHT32.txt.tmp"), "mine");
+  EXPECT_EQ(temp_files(), std::vector<std::string>{"PFX-PHT32.txt.tmp"});
+  std::remove("PFX-PHT32.txt.tmp");
+}
+
+// In a folder that is not writable no temporary file can be made, but a
+// writable PFX-PHT32.txt there is written in place; without one, or with a
+// read-only one, nothing changes.
+TEST_F(Readings, ExportInAFolderThatIsNotWritableWritesTheFileInPlace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "folder permission bits are POSIX";
+#else
+  set_uptime(0.0);
+  struct Case {
+    const char* name;
+    const char* old_text;  // null: no file
+    mode_t file_mode;
+    int written;
+    const char* text_after;  // null: no file
+  } cases[] = {
+      {"writable file", "old", 0644, 1, "1970 80-00-00-00 PHT"},
+      {"read-only file", "old", 0444, 0, "old"},
+      {"no file", nullptr, 0, 0, nullptr},
+  };
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directory("locked");
+    if (c.old_text) {
+      std::ofstream old(std::string("locked/") + PHT_EXPORT_FILE_NAME);
+      old << c.old_text;
+    }
+    if (c.old_text) chmod((std::string("locked/") + PHT_EXPORT_FILE_NAME).c_str(), c.file_mode);
+    ASSERT_EQ(chmod("locked", 0555), 0);
+    ASSERT_EQ(chdir("locked"), 0);
+    const int written = pht_export(0.5 * 365.25 * 86400.0);
+    const bool exists = std::filesystem::exists(PHT_EXPORT_FILE_NAME);
+    const std::string text = exists ? file_text(PHT_EXPORT_FILE_NAME) : "";
+    const size_t entries = size_t(std::distance(std::filesystem::directory_iterator("."), {}));
+    ASSERT_EQ(chdir(here), 0);
+    chmod("locked", 0755);
+    chmod((std::string("locked/") + PHT_EXPORT_FILE_NAME).c_str(), 0644);
+    std::filesystem::remove_all("locked");
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(exists, c.text_after != nullptr);
+    if (c.text_after) {
+      EXPECT_EQ(text, c.text_after);
+    }
+    EXPECT_EQ(entries, c.old_text ? 1u : 0u);
+  }
+#endif
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "prefs/prefs.h"
 #include "prefs/test_files.h"
 #include "tests/common/nonregular_files.h"
+#include "tests/prefs/reference_reader.h"
 
 using prefs_test::Entries;
 using prefs_test::entries_of;
@@ -27,47 +28,6 @@ Entries read_entries(const std::string& path) {
   Entries entries = entries_of(table);
   prefs_free(table);
   return entries;
-}
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::vector<std::string> lines;
-  FILE* file = fopen(path.c_str(), "rb");
-  while (char* line = prefs_read_line(file)) {
-    lines.push_back(line);
-    free(line);
-  }
-  fclose(file);
-  return lines;
-}
-
-TEST(PrefsReadLine, LineEnds) {
-  struct Case {
-    const char* name;
-    std::string file;
-    std::vector<std::string> lines;
-  };
-  const Case cases[] = {
-      {"lf_cr_crlf_alike", BYTES("a\nb\rc\r\nd"), {"a", "b", "c", "d"}},
-      {"two_cr_then_lf", BYTES("a\r\r\nb"), {"a", "", "b"}},
-      {"lf_cr_is_two_ends", BYTES("a\n\rb"), {"a", "", "b"}},
-      {"zero_byte_ends_line", BYTES("a\0b\0\0c"), {"a", "b", "", "c"}},
-      {"cr_then_zero", BYTES("a\r\0b"), {"a", "", "b"}},
-      {"last_line_without_end", BYTES("a\nlast"), {"a", "last"}},
-      {"end_at_file_end_adds_no_line", BYTES("a\r\n"), {"a"}},
-      {"blank_line_before_end", BYTES("a\n\n"), {"a", ""}},
-      {"lone_cr_at_end", BYTES("a\r"), {"a"}},
-      {"only_a_cr", BYTES("\r"), {}},
-      {"only_an_lf", BYTES("\n"), {""}},
-      {"empty_file", BYTES(""), {}},
-      {"high_bytes_kept", BYTES("\x80\xA0\xFF\n\xE9"), {"\x80\xA0\xFF", "\xE9"}},
-  };
-  std::string folder = fresh_folder();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string path = folder + "/" + c.name;
-    write_bytes(path, c.file);
-    EXPECT_EQ(lines_of(path), c.lines);
-  }
 }
 
 TEST(PrefsRead, SplitsAndTrimsEachLine) {
@@ -142,29 +102,6 @@ TEST(PrefsRead, ReadsTheFirstMebibyteOnly) {
   EXPECT_EQ(read_entries(folder + "/prefs.txt"), (Entries{{"a", "1"}, {"b", ""}}));
 }
 
-// The rules restated as plainly as possible, for the random files below.
-Entries reference_entries(const std::string& file) {
-  auto is_end = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
-  auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  auto trim = [&](std::string text) {
-    while (!text.empty() && is_space(text.front())) text.erase(0, 1);
-    while (!text.empty() && is_space(text.back())) text.pop_back();
-    return text;
-  };
-  Entries entries;
-  size_t i = 0;
-  while (i < file.size()) {
-    size_t start = i;
-    while (i < file.size() && !is_end(file[i])) i++;
-    std::string line = file.substr(start, i - start);
-    if (i < file.size()) i += (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') ? 2 : 1;
-    size_t colon = line.find(':');
-    if (colon != std::string::npos)
-      entries.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
-  }
-  return entries;
-}
-
 TEST(PrefsRead, RandomFilesReadAsTheRulesSay) {
   std::string folder = fresh_folder();
   std::string path = folder + "/random.txt";
@@ -176,90 +113,8 @@ TEST(PrefsRead, RandomFilesReadAsTheRulesSay) {
     for (char& c : file)
       c = binary || random() % 2 ? static_cast<char>(random()) : common[random() % sizeof common];
     write_bytes(path, file);
-    ASSERT_EQ(read_entries(path), reference_entries(file)) << "round " << round;
+    ASSERT_EQ(read_entries(path), prefs_test::reference_entries(file)) << "round " << round;
   }
 }
-
-#ifdef __GLIBC__
-// A stream (glibc's fopencookie) whose content can change each time the
-// reader returns to the line start, i.e. between its counting pass and its
-// read of the line's bytes.
-struct ChangingFile {
-  std::string text;
-  size_t position;
-  int returns;  // seeks to an absolute position so far
-  void (*change)(ChangingFile* file);
-};
-
-ssize_t changing_read(void* cookie, char* buffer, size_t size) {
-  ChangingFile* file = static_cast<ChangingFile*>(cookie);
-  if (file->position >= file->text.size()) return 0;
-  size_t n = std::min(size, file->text.size() - file->position);
-  memcpy(buffer, file->text.data() + file->position, n);
-  file->position += n;
-  return static_cast<ssize_t>(n);
-}
-
-int changing_seek(void* cookie, off64_t* offset, int whence) {
-  ChangingFile* file = static_cast<ChangingFile*>(cookie);
-  if (whence == SEEK_SET) {
-    file->returns++;
-    file->change(file);
-  }
-  size_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : file->text.size();
-  file->position = static_cast<size_t>(static_cast<off64_t>(base) + *offset);
-  *offset = static_cast<off64_t>(file->position);
-  return 0;
-}
-
-// Reads one line; reports how many times the reader went back to the line
-// start for it and whether the stream then gave no further line.
-std::string read_changing_line(ChangingFile* file, int* returns, bool* ended_after) {
-  cookie_io_functions_t functions = {changing_read, nullptr, changing_seek, nullptr};
-  FILE* stream = fopencookie(file, "rb", functions);
-  setvbuf(stream, nullptr, _IONBF, 0);  // every read and seek reaches the cookie
-  char* line = prefs_read_line(stream);
-  *returns = file->returns;
-  std::string result = line ? line : "<none>";
-  free(line);
-  char* next = prefs_read_line(stream);
-  *ended_after = next == nullptr;
-  free(next);
-  fclose(stream);
-  return result;
-}
-
-TEST(PrefsReadLine, ShortReadIsRetriedABoundedNumberOfTimes) {
-  // Every attempt returns to the line start before its read; each retry
-  // also returns before counting again.
-  const int all_attempts = 2 * PREFS_LINE_READ_RETRIES + 1;
-  struct Case {
-    const char* name;
-    const char* text;
-    void (*change)(ChangingFile*);
-    std::string line;
-    int returns;
-  };
-  const Case cases[] = {
-      {"shrinks_once_then_reads_whole", "abcdefgh",
-       [](ChangingFile* f) { if (f->returns == 1) f->text = "abcde"; }, "abcde", 3},
-      {"keeps_shrinking_gives_up_with_what_arrived", "abcdefghij",
-       [](ChangingFile* f) { f->text.pop_back(); },
-       std::string("abcdefghij").substr(0, 10 - all_attempts), all_attempts},
-      {"emptied_file_ends", "abcdefgh", [](ChangingFile* f) { f->text.clear(); }, "<none>", 3},
-      {"line_end_appearing_cuts_the_line", "abcdefgh",
-       [](ChangingFile* f) { if (f->returns == 1) f->text = "ab\ncdefgh"; }, "ab", 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ChangingFile file = {c.text, 0, 0, c.change};
-    int returns = 0;
-    bool ended_after = false;
-    EXPECT_EQ(read_changing_line(&file, &returns, &ended_after), c.line);
-    EXPECT_EQ(returns, c.returns);
-    EXPECT_TRUE(ended_after);
-  }
-}
-#endif
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "prefs/prefs.h"
+#include "tests/prefs/popup_keys.h"
 #include "prefs/test_files.h"
 #include "tests/common/text_mode.h"
 
@@ -201,18 +202,6 @@ TEST(PrefsTable, TextsThatWouldBreakTheirLineAreRefused) {
   EXPECT_EQ(entries_of(again).size(), 3u);
   prefs_free(again);
   prefs_free(table);
-}
-
-TEST(PrefsTable, DefaultKeyTextsAndLookupsBelongTogether) {
-  const char* pairs[][2] = {{PREFS_KEY_TEXT_COLOUR, PREFS_LOOKUP_TEXT_COLOUR},
-                            {PREFS_KEY_BACKGROUND_COLOUR, PREFS_LOOKUP_BACKGROUND_COLOUR},
-                            {PREFS_KEY_BLEND_MODE, PREFS_LOOKUP_BLEND_MODE},
-                            {PREFS_KEY_CORNER, PREFS_LOOKUP_CORNER}};
-  for (auto& pair : pairs) {
-    PrefsTable table = table_of({{pair[0], "v"}});
-    EXPECT_EQ(text_or_none(prefs_lookup(table, pair[1])), "v") << pair[0];
-    prefs_free(table);
-  }
 }
 
 }  // namespace

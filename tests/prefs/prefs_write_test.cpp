@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "platform/file_stamp.h"
 #include "prefs/prefs.h"
 #include "prefs/test_files.h"
 #include "tests/common/text_mode.h"
@@ -32,6 +34,14 @@ void write_table(const Entries& entries, const std::string& path) {
   prefs_free(table);
 }
 
+// The temporary files in the folder: names ending in ".tmp".
+std::vector<std::string> temp_files(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
+  return found;
+}
+
 mode_t mode_of(const std::string& path) {
   struct stat info;
   EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
@@ -46,7 +56,7 @@ TEST(PrefsWrite, WritesEveryEntryAsKeyColonSpaceValue) {
   EXPECT_EQ(read_bytes(path), as_written("Text colour (RRGGBB): FF0000\n: \na:b: c: d\n\xE9: \xFF\n"));
   write_table({}, path);
   EXPECT_EQ(read_bytes(path), "");
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_TRUE(temp_files(fs::path(path).parent_path().string()).empty());
 }
 
 TEST(PrefsWrite, CreatesAMissingFileAndTakesBareNames) {
@@ -117,7 +127,7 @@ TEST(PrefsWrite, LeavesAnUnwritableFileAlone) {
   fs::create_directory(not_a_file);
   write_table({{"a", "1"}}, not_a_file);
   EXPECT_TRUE(fs::is_directory(not_a_file));
-  EXPECT_FALSE(fs::exists(not_a_file + ".tmp"));
+  EXPECT_TRUE(temp_files(base).empty());
 }
 
 TEST(PrefsWrite, WritesThroughASymbolicLinkAndKeepsIt) {
@@ -131,8 +141,11 @@ TEST(PrefsWrite, WritesThroughASymbolicLinkAndKeepsIt) {
   EXPECT_EQ(read_bytes(folder + "/dotfiles/settings.txt"), "b: 2\n");
 }
 
-TEST(PrefsWrite, StaleTemporaryFileIsReplacedNotFollowed) {
-  SKIP_ON_WINDOWS("the stale file here is a symbolic link, which Windows does not let a user make");
+// Whatever sits at "<name>.tmp" (a leftover, a file of the user's, a link)
+// is neither written through nor removed: the temporary file has a name of
+// its own.
+TEST(PrefsWrite, AnExistingTemporaryNameIsNeitherFollowedNorRemoved) {
+  SKIP_ON_WINDOWS("the file here is a symbolic link, which Windows does not let a user make");
   std::string folder = fresh_folder();
   std::string path = folder + "/prefs.txt";
   write_bytes(folder + "/victim.txt", "untouched");
@@ -140,8 +153,8 @@ TEST(PrefsWrite, StaleTemporaryFileIsReplacedNotFollowed) {
   write_table({{"a", "1"}}, path);
   EXPECT_EQ(read_bytes(path), "a: 1\n");
   EXPECT_EQ(read_bytes(folder + "/victim.txt"), "untouched");
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
-  EXPECT_FALSE(fs::is_symlink(path + ".tmp"));
+  EXPECT_TRUE(fs::is_symlink(path + ".tmp"));
+  EXPECT_EQ(temp_files(folder), std::vector<std::string>{path + ".tmp"});
 }
 
 // A child process rewrites the file in a loop, two contents in turn, and is
@@ -207,10 +220,12 @@ TEST(PrefsWrite, KillDuringWriteLeavesTheOldOrTheNewFile) {
     std::string now = read_bytes(path);
     ASSERT_TRUE(now == first_text || now == second_text)
         << "round " << round << ": " << now.size() << " bytes";
-    if (fs::exists(path + ".tmp")) {
-      interrupted++;
-      const mode_t temp_mode = mode_of(path + ".tmp");
+    const std::vector<std::string> left = temp_files(fs::path(path).parent_path().string());
+    if (!left.empty()) interrupted++;
+    for (const std::string& temp : left) {
+      const mode_t temp_mode = mode_of(temp);
       EXPECT_TRUE(temp_mode == 0600 || temp_mode == 0640) << "round " << round << ": mode 0" << std::oct << temp_mode;
+      std::remove(temp.c_str());
     }
     if (now != previous) changed++;
     previous = now;
@@ -228,3 +243,57 @@ TEST(PrefsWrite, KillDuringWriteLeavesTheOldOrTheNewFile) {
 }
 
 }  // namespace
+
+// --- writing only what changes -----------------------------------------------------------
+
+TEST(PrefsWriteIfChanged, MatchesOnlyTheBytesAWriteWouldGive) {
+  const Entries entries = {{"Text colour (RRGGBB)", "FF0000"}, {"PHT", ""}};
+  const std::string exact = as_written("Text colour (RRGGBB): FF0000\nPHT: \n");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool matches;
+  } cases[] = {
+      {"as written", exact, true},
+      {"one byte changed", as_written("Text colour (RRGGBB): FF0001\nPHT: \n"), false},
+      {"last line end missing", exact.substr(0, exact.size() - 1), false},
+      {"a byte more", exact + "x", false},
+      {"a blank line more", exact + as_written("\n"), false},
+      {"no space after the colon", as_written("Text colour (RRGGBB):FF0000\nPHT: \n"), false},
+      {"other line ends", "Text colour (RRGGBB): FF0000\rPHT: \r", false},
+      {"empty", "", false},
+  };
+  const std::string path = fresh_folder() + "/prefs.txt";
+  PrefsTable table = table_of(entries);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(path, c.bytes);
+    EXPECT_EQ(prefs_file_matches(table, path.c_str()), c.matches ? 1 : 0);
+  }
+  fs::remove(path);
+  EXPECT_EQ(prefs_file_matches(table, path.c_str()), 0) << "missing file";
+  prefs_free(table);
+}
+
+TEST(PrefsWriteIfChanged, LeavesAMatchingFileUntouchedAndReplacesAnotherOne) {
+  const std::string folder = fresh_folder();
+  const std::string path = folder + "/prefs.txt";
+  PrefsTable table = table_of({{"Corner number", "7"}});
+  const std::string written = as_written("Corner number: 7\n");
+  write_bytes(path, written);
+  // An old time, so that any rewrite shows in it.
+  const auto old_time = fs::last_write_time(path) - std::chrono::hours(24 * 400);
+  fs::last_write_time(path, old_time);
+  PlatformFileStamp before, after;
+  platform_file_stamp(path.c_str(), &before);
+  prefs_write_if_changed(table, path.c_str());
+  platform_file_stamp(path.c_str(), &after);
+  EXPECT_EQ(platform_file_stamps_equal(&before, &after), 1);
+  EXPECT_EQ(read_bytes(path), written);
+
+  write_bytes(path, "Corner number: 3\n");
+  prefs_write_if_changed(table, path.c_str());
+  EXPECT_EQ(read_bytes(path), written);
+  EXPECT_TRUE(temp_files(folder).empty());
+  prefs_free(table);
+}

@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/sim.h"
 #include "raster/canvas.h"
 #include "raster/error_log.h"
+#include "tests/common/nonregular_files.h"
 
 namespace {
 
@@ -221,6 +222,18 @@ TEST(ErrorLog, AppendsStampedLinesOldestFirst) {
     EXPECT_TRUE(stamp == before || stamp == after) << stamp << " not between " << before << " and " << after;
   }
   std::remove(LOG);
+}
+
+// A FIFO, a device or a folder in the log's place: the line is lost at once,
+// without waiting for a reader of the FIFO.
+TEST(ErrorLog, SpecialLogFileIsNotWrittenTo) {
+  for (const nonregular_files::NonRegular& special : nonregular_files::all()) {
+    SCOPED_TRACE(special.kind);
+    ASSERT_TRUE(special.make(LOG));
+    EXPECT_RETURNS_IN_TIME(log_error("lost"));
+    EXPECT_TRUE(nonregular_files::still_special(LOG));
+  }
+  std::filesystem::remove(LOG);
 }
 
 #ifdef _WIN32

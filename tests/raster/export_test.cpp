@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/sim.h"
 #include "raster/canvas.h"
 #include "raster/colour.h"
 #include "raster/export.h"
 #include "tests/raster/canvas_fixture.h"
+#include "tests/common/nonregular_files.h"
 #include "tests/common/text_mode.h"
 #include "tests/common/windows_skip.h"
 
@@ -253,6 +254,31 @@ TEST_F(ExportTest, UncreatableFileLeavesCanvasAlone) {
   EXPECT_FALSE(file_exists("no_such_folder/shot.bmp"));
   EXPECT_EQ(draw_bytes(), before);
   EXPECT_EQ(display_bytes(), display_before);
+}
+
+// A FIFO, a device or a folder at the path: the writers return at once and
+// write nothing (a screenshot that was written would also leave its progress
+// bar on the 60-row canvas).
+TEST_F(ExportTest, SpecialFilesAreNotWrittenTo) {
+  open(10, 60, 3);
+  draw_pattern();
+  const std::vector<uint8_t> before = draw_bytes();
+  const struct {
+    const char* path;
+    void (*write)(const char* path);
+  } writers[] = {{"special.bmp", write_screenshot}, {"special.pal", write_palette}};
+  for (const nonregular_files::NonRegular& special : nonregular_files::all()) {
+    for (const auto& writer : writers) {
+      SCOPED_TRACE(std::string(special.kind) + " " + writer.path);
+      ASSERT_TRUE(special.make(writer.path));
+      EXPECT_RETURNS_IN_TIME({
+        writer.write(writer.path);
+        EXPECT_EQ(draw_bytes(), before);
+      });
+      EXPECT_TRUE(nonregular_files::still_special(writer.path));
+      std::filesystem::remove(writer.path);
+    }
+  }
 }
 
 struct RefusedCase {

@@ -32,47 +32,89 @@ class PaintModes : public PaintCanvas {
  protected:
   // Each pixel mixes three cases, one per channel, so a swapped channel or
   // colour byte shows; over five rotations every case visits every channel.
+  // The glyph is one row of `width` such pixels, so that every width of 1 to
+  // 40 (each tail length of the vector loops) meets every case.
   void check_mode_table(int depth) {
     open_depth(depth);
-    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
-      set_paint_mode(mode);
-      for (int rotation = 0; rotation < case_count; rotation++) {
-        const ModeCase* cases[3];
-        std::vector<uint8_t> glyph_bytes;
-        int colour = 0;
-        fill_plane(0xA5);
-        for (int k = 0; k < 3; k++) {
-          cases[k] = &mode_cases[(rotation + k) % case_count];
-          pixel(5, 5)[k] = uint8_t(cases[k]->d);
-          glyph_bytes.push_back(uint8_t(cases[k]->g));
-          colour |= cases[k]->c << (8 * k);
+    for (int kind : glyph_row_kinds()) {
+      select_glyph_rows(kind);
+      for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+        set_paint_mode(mode);
+        for (int width = 1; width <= 40; width++) {
+          for (int rotation = 0; rotation < case_count; rotation++) {
+            check_mode_row(depth, kind, mode, width, rotation);
+          }
         }
-        std::vector<uint8_t> before = plane();
-        paint_glyph(5, 5, rgb_glyph(1, 1, glyph_bytes).data(), colour);
-        for (int k = 0; k < 3; k++) {
-          EXPECT_EQ(pixel(5, 5)[k], cases[k]->expected[mode])
-              << "depth " << depth << " " << mode_name(mode) << " " << cases[k]->name << " channel " << k;
-          before[5 * canvas.draw_pitch + 5 * depth + k] = pixel(5, 5)[k];
-        }
-        // Nothing else changed, the fourth byte of a 4-byte pixel included.
-        EXPECT_EQ(plane(), before) << "depth " << depth << " " << mode_name(mode);
       }
     }
   }
 
-  // A clear pixel next to one that differs from it only in its last byte.
+  void check_mode_row(int depth, int kind, int mode, int width, int rotation) {
+    const ModeCase* cases[3];
+    std::vector<uint8_t> glyph_bytes;
+    int colour = 0;
+    fill_plane(0xA5);
+    for (int k = 0; k < 3; k++) {
+      cases[k] = &mode_cases[(rotation + k) % case_count];
+      for (int i = 0; i < width; i++) pixel(5 + i, 5)[k] = uint8_t(cases[k]->d);
+      glyph_bytes.push_back(uint8_t(cases[k]->g));
+      colour |= cases[k]->c << (8 * k);
+    }
+    std::vector<uint8_t> row_bytes;
+    for (int i = 0; i < width; i++) row_bytes.insert(row_bytes.end(), glyph_bytes.begin(), glyph_bytes.end());
+    std::vector<uint8_t> expected = plane();
+    for (int i = 0; i < width; i++)
+      for (int k = 0; k < 3; k++)
+        expected[size_t(5 * canvas.draw_pitch + (5 + i) * depth + k)] = uint8_t(cases[k]->expected[mode]);
+    paint_glyph(5, 5, rgb_glyph(width, 1, row_bytes).data(), colour);
+    // Every byte of the plane, the fourth byte of a 4-byte pixel included.
+    std::vector<uint8_t> painted = plane();
+    if (painted == expected) return;
+    for (int i = 0; i < width; i++)
+      for (int k = 0; k < 3; k++)
+        EXPECT_EQ(pixel(5 + i, 5)[k], cases[k]->expected[mode])
+            << "depth " << depth << " " << row_kind_name(kind) << " " << mode_name(mode) << " width " << width
+            << " pixel " << i << " " << cases[k]->name << " channel " << k;
+    EXPECT_EQ(painted, expected) << "depth " << depth << " " << row_kind_name(kind) << " " << mode_name(mode)
+                                 << " width " << width;
+  }
+
+  // A clear pixel next to one that differs from it only in one byte (each
+  // of the three in turn), at every place of a row of 1 to 9 pixels (the
+  // rest of the row full intensity), so that each lane of the vector loops
+  // meets both.
   void check_transparent_pixel(int depth) {
     open_depth(depth);
-    std::vector<uint8_t> glyph = rgb_glyph(2, 1, {0x56, 0x34, 0x12, 0x56, 0x34, 0x13});
-    const int g[3] = {0x56, 0x34, 0x13};
-    for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
-      set_paint_mode(mode);
-      fill_plane(100);
-      paint_glyph(3, 4, glyph.data(), grey(0x80));
-      for (int k = 0; k < depth; k++) {
-        EXPECT_EQ(pixel(3, 4)[k], 100) << "depth " << depth << " " << mode_name(mode) << " byte " << k;
-        int expected = k < 3 ? reference_channel(mode, 100, 0x80, g[k]) : 100;
-        EXPECT_EQ(pixel(4, 4)[k], expected) << "depth " << depth << " " << mode_name(mode) << " byte " << k;
+    const uint8_t clear[3] = {0x56, 0x34, 0x12};
+    for (int kind : glyph_row_kinds()) {
+      select_glyph_rows(kind);
+      for (int mode = PAINT_TINT; mode <= PAINT_SOLID; mode++) {
+        set_paint_mode(mode);
+        for (int width = 1; width <= 9; width++) {
+          for (int at = 0; at < width; at++) {
+            for (int byte = 0; byte < 3; byte++) {
+              std::vector<uint8_t> bytes(size_t(width) * 3, 255);
+              std::copy(clear, clear + 3, bytes.begin() + 3 * at);
+              int near = (at + 1) % width;  // the same pixel when the row has one
+              if (near != at) {
+                std::copy(clear, clear + 3, bytes.begin() + 3 * near);
+                bytes[size_t(3 * near + byte)] ^= 1;
+              }
+              fill_plane(100);
+              std::vector<uint8_t> expected = plane();
+              for (int i = 0; i < width; i++) {
+                if (i == at) continue;
+                for (int k = 0; k < 3; k++)
+                  expected[size_t(4 * canvas.draw_pitch + (3 + i) * depth + k)] =
+                      uint8_t(reference_channel(mode, 100, 0x80, bytes[size_t(3 * i + k)]));
+              }
+              paint_glyph(3, 4, rgb_glyph(width, 1, bytes).data(), grey(0x80));
+              EXPECT_EQ(plane(), expected) << "depth " << depth << " " << row_kind_name(kind) << " "
+                                           << mode_name(mode) << " width " << width << " clear at " << at
+                                           << " byte " << byte;
+            }
+          }
+        }
       }
     }
   }
@@ -107,6 +149,17 @@ class PaintModes : public PaintCanvas {
     }
   }
 };
+
+// Every x86-64 processor has SSE2, so the vector row loops are built there
+// (the Windows build included) and can be bound.
+TEST_F(PaintModes, VectorRowsAreBuiltOnX86_64) {
+#if defined(__x86_64__)
+  EXPECT_EQ(select_glyph_rows(GLYPH_ROWS_PLAIN), GLYPH_ROWS_PLAIN);
+  EXPECT_EQ(select_glyph_rows(GLYPH_ROWS_VECTOR), GLYPH_ROWS_VECTOR);
+#else
+  GTEST_SKIP() << "no vector row loops for this processor";
+#endif
+}
 
 TEST_F(PaintModes, ThreeByteTable) { check_mode_table(3); }
 TEST_F(PaintModes, FourByteTable) { check_mode_table(4); }

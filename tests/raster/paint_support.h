@@ -10,6 +10,7 @@
 
 #include "raster/canvas.h"
 #include "raster/paint.h"
+#include "raster/paint_rows.h"
 #include "tests/raster/canvas_fixture.h"
 
 // A glyph in the 24-bit layout; `bytes` holds w * h pixels of 3 bytes.
@@ -66,14 +67,24 @@ inline const char* mode_name(int mode) {
   return mode >= 1 && mode <= 4 ? names[mode] : "?";
 }
 
+// The row loops of the 24-bit painters that tests run: the plain loop, and
+// the vector loop where one is built.
+inline std::vector<int> glyph_row_kinds() {
+  if (VANTELO_VECTOR_ROWS) return {GLYPH_ROWS_PLAIN, GLYPH_ROWS_VECTOR};
+  return {GLYPH_ROWS_PLAIN};
+}
+inline const char* row_kind_name(int kind) { return kind == GLYPH_ROWS_VECTOR ? "vector rows" : "plain rows"; }
+
 // A 150 x 20 canvas per test (the popup's size) on the canvas fixture,
-// leaving the paint state as a fresh program has it (Lighten) afterwards.
+// leaving the paint state as a fresh program has it (Lighten, the default
+// row loops) afterwards.
 class PaintCanvas : public CanvasFixture {
  protected:
   void open_depth(int depth) { open(150, 20, depth); }
   void TearDown() override {
     CanvasFixture::TearDown();
     set_paint_mode(PAINT_LIGHTEN);
+    select_glyph_rows(GLYPH_ROWS_VECTOR);
   }
   static uint8_t* pixel(int x, int y) { return draw_pixel(x, y); }
   static std::vector<uint8_t> plane() { return draw_bytes(); }

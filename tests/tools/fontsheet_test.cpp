@@ -48,7 +48,8 @@ TEST(FontSheet, DefaultFontSheetDecodesAtItsLayoutSize) {
   const int width = 16 + std::max(35 * (widest + 6), 920);
   const int height = 16 + 38 * (tallest + 6);
   EXPECT_EQ(identify("sheet.bmp"), std::to_string(width) + " " + std::to_string(height) + " BMP3");
-  EXPECT_FALSE(path_exists("sheet.bmp.tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path() << " left behind";
 }
 
 TEST(FontSheet, BadFontFilesAndOutputsGiveAMessageAndNoPicture) {
@@ -87,7 +88,8 @@ TEST(FontSheet, BadFontFilesAndOutputsGiveAMessageAndNoPicture) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(path_exists("out.bmp"));
-    EXPECT_FALSE(path_exists("out.bmp.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path() << " left behind";
     EXPECT_FALSE(path_exists("no-folder"));
   }
 }

@@ -288,7 +288,7 @@ end_case
 stop_sway
 
 # --- a compositor without layer-shell ---------------------------------------------------
-begin_case "no layer-shell: the message and exit code 4"
+begin_case "no layer-shell: the message and exit code 5"
 if command -v weston >/dev/null; then
   runtime="$scratch/runtime.$RANDOM"
   mkdir -m 700 "$runtime"
@@ -305,7 +305,7 @@ if command -v weston >/dev/null; then
     chown -R "$user_id" "$work"
     (cd "$work" && timeout 20 "${as_user_command[@]}" "$vantelo" 2>"$work/stderr.txt")
     code=$?
-    [[ "$code" == 4 ]] || fail "exit code $code, not 4"
+    [[ "$code" == 5 ]] || fail "exit code $code, not 5"
     grep -q "does not offer the layer-shell" "$work/stderr.txt" && grep -q "sway" "$work/stderr.txt" ||
       fail "message: $(cat "$work/stderr.txt")"
     [[ "$(wc -l <"$work/stderr.txt")" -le 5 ]] || fail "more than the one message: $(cat "$work/stderr.txt")"

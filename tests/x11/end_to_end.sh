@@ -1,29 +1,62 @@
 #!/usr/bin/env bash
 # vantelo on a real X server: Xvfb, the pointer and keys driven with xdotool,
 # screenshots taken with ImageMagick.
-#   end_to_end.sh VANTELO FONT.DAT
-# Each case starts its own Xvfb (the server picks a free display number) and
-# everything started here is stopped on exit, failed or not. Waits poll for
-# the condition with a time limit instead of sleeping a fixed time.
+#   end_to_end.sh DESKTOP VANTELO FONT.DAT TEST_WINDOW
+# DESKTOP is what runs on the server:
+#   plain          Xvfb alone (also the work area, RandR monitor, looks and
+#                  depth cases, each depth on a server of its own)
+#   picom-xrender  Xvfb under picom, xrender backend
+#   picom-glx      Xvfb under picom, glx backend (Mesa's software GLX)
+#   mutter         Xvfb under mutter --x11 --replace, with a D-Bus session
+#                  bus of its own
+# One server (and compositor) serves all the cases of a desktop; each case
+# starts its own vantelo, and leaves the pointer, the client window and the
+# screen as it found them, so the cases stay independent. TEST_WINDOW
+# (tests/x11/test_window.cpp) is a client window lying under the box's
+# corner: it reports the clicks and the focus it gets, and repaints itself on
+# command. Everything started here is stopped on exit, by its pid, failed or
+# not. Waits poll for the condition with a time limit instead of sleeping a
+# fixed time.
 set -uo pipefail
-vantelo="$(realpath "$1")"
-font="$(realpath "$2")"
+desktop="$1"
+vantelo="$(realpath "$2")"
+font="$(realpath "$3")"
+test_window="$(realpath "$4")"
 # Inside a Wayland session vantelo would choose the compositor.
 unset WAYLAND_DISPLAY
 scratch="$(mktemp -d)"
 pids=()
 failures=0
 cases=0
+started_at=$SECONDS
 
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  exec {control}>&- 2>/dev/null
+  # In reverse order of starting: clients before their server.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-fail() { echo "FAIL [$case_name]: $*"; case_ok=0; }
+fail() { echo "FAIL [$desktop: $case_name]: $*"; case_ok=0; }
+
+# With nothing shown vantelo sleeps until a device moves the pointer (XInput
+# raw motion); a warp, which is what "xdotool mousemove X Y" does, makes no
+# such event and is noticed only at its next due wake. So every absolute
+# move here ends with a relative step through XTest, as a mouse would make:
+# the warp goes one pixel short and the step covers it.
+xdotool() {
+  if [[ $# -ge 3 && "$1" == mousemove && "$2" =~ ^[0-9]+$ && "$3" =~ ^[0-9]+$ ]]; then
+    local x="$2" y="$3" step=1
+    ((x == 0)) && step=-1
+    shift 3
+    command xdotool mousemove $((x - step)) "$y" mousemove_relative -- "$step" 0 "$@"
+  else
+    command xdotool "$@"
+  fi
+}
 
 # start_x WxHxDEPTH: a fresh Xvfb with a grey gradient on the root window;
 # sets DISPLAY, W, H.
@@ -47,6 +80,71 @@ start_x() {
 
 stop_x() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
 
+# wait_for SECONDS COMMAND...: polls until the command succeeds.
+wait_for() {
+  local limit="$1"; shift
+  local end=$((SECONDS + limit))
+  while ((SECONDS <= end)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# The compositor or window manager of the desktop, on the running server.
+start_desktop() {
+  case "$desktop" in
+    plain) ;;
+    picom-xrender | picom-glx)
+      picom --backend "${desktop#picom-}" --no-fading-openclose >"$scratch/picom.log" 2>&1 &
+      compositor_pid=$!
+      pids+=("$compositor_pid")
+      # picom names a window of its own once it has taken the screen.
+      timeout 10 xdotool search --sync --name '^picom$' >/dev/null 2>&1 || sleep 1
+      kill -0 "$compositor_pid" 2>/dev/null || { echo "picom did not start: $(tail -5 "$scratch/picom.log")"; exit 1; }
+      ;;
+    mutter)
+      # mutter wants a session bus; this one lives and dies with the test.
+      dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$scratch/bus" 2>"$scratch/dbus.log" &
+      pids+=($!)
+      wait_for 10 test -s "$scratch/bus" || { echo "dbus-daemon did not start"; exit 1; }
+      export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$scratch/bus")"
+      export XDG_RUNTIME_DIR="$scratch/runtime" GSETTINGS_BACKEND=memory
+      mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+      mutter --x11 --replace >"$scratch/mutter.log" 2>&1 &
+      compositor_pid=$!
+      pids+=("$compositor_pid")
+      wait_for 20 wm_running || { echo "mutter did not start: $(tail -5 "$scratch/mutter.log")"; exit 1; }
+      ;;
+    *) echo "unknown desktop '$desktop'"; exit 2 ;;
+  esac
+}
+
+compositor_alive() {
+  [[ -z "${compositor_pid:-}" ]] || kill -0 "$compositor_pid" 2>/dev/null ||
+    fail "the compositor stopped: $(tail -3 "$scratch"/*.log 2>/dev/null)"
+}
+
+# The client window under the corner: X Y W H in a solid colour, its
+# commands on the descriptor $control, its reports in $window_log.
+TW_COLOUR=3366aa
+start_test_window() {
+  window_log="$scratch/test_window.log"
+  mkfifo "$scratch/control"
+  "$test_window" "$@" "$TW_COLOUR" <"$scratch/control" >"$window_log" 2>&1 &
+  pids+=($!)
+  exec {control}>"$scratch/control"
+  wait_for 10 grep -q '^mapped' "$window_log" || { echo "the test window did not map: $(cat "$window_log")"; exit 1; }
+  test_window_id="$(printf '%d' "$(awk '/^mapped/ {print $2; exit}' "$window_log")")"
+  to_window focus
+}
+to_window() { echo "$*" >&"$control"; }
+# Reports of the test window since the mark.
+mark_window_log() { window_mark="$(wc -l <"$window_log")"; }
+window_said() { tail -n +"$((window_mark + 1))" "$window_log" | grep -q "$1"; }
+
 # run_vantelo PREFS-TEXT: starts vantelo in a fresh folder holding font.dat
 # and, when the text is not empty, prefs.txt.
 run_vantelo() {
@@ -61,18 +159,10 @@ run_vantelo() {
 
 stop_vantelo() { kill "$vantelo_pid" 2>/dev/null; wait "$vantelo_pid" 2>/dev/null; }
 
-shot() { import -window root "$1"; }
+# The pointer to X Y, as a user would move it.
+point() { xdotool mousemove "$1" "$2"; }
 
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-  local limit="$1"; shift
-  local end=$((SECONDS + limit))
-  while ((SECONDS <= end)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+shot() { import -window root "$1"; }
 
 # Pixels of the colour (within FUZZ%) inside the rectangle X Y W H of a shot.
 count_colour() {
@@ -106,9 +196,43 @@ box_shown_at() {
   ((bx >= x && by >= y && bx + bw <= x + w && by + bh <= y + h))
 }
 
-begin() { case_name="$1"; case_ok=1; cases=$((cases + 1)); }
+# The rectangle X Y W H is all of one colour.
+all_colour() {
+  shot "$scratch/now.ppm" || return 1
+  (($(count_colour "$scratch/now.ppm" "$1" "$2" "$3" "$4" "$5") == $3 * $4))
+}
+
+# The raw pixel values (hexadecimal, as the server holds them) of the W
+# pixels from X Y in an XWD screen dump: a 30-bit screen's pixels whole.
+xwd_pixels() {
+  python3 - "$@" <<'PY'
+import struct, sys
+path, x, y, w = sys.argv[1], *map(int, sys.argv[2:5])
+data = open(path, "rb").read()
+f = struct.unpack(">25I", data[:100])
+header, bits, line, byte_order, ncolors = f[0], f[11], f[12], f[7], f[19]
+start = header + ncolors * 12 + y * line + x * bits // 8
+order = "<" if byte_order == 0 else ">"
+print(" ".join("%08x" % v for v in struct.unpack(order + "%dI" % w, data[start:start + w * 4])))
+PY
+}
+
+# The box window: vantelo's window, its id in decimal; empty while there is none.
+box_window() { xdotool search --classname '^vantelo$' 2>/dev/null | head -n 1; }
+
+begin() {
+  case_name="$1"; case_ok=1; cases=$((cases + 1)); case_started=$SECONDS
+  if kill -0 "$xvfb_pid" 2>/dev/null; then point 320 240; fi
+}
 end_case() {
-  if ((case_ok)); then echo "ok   [$case_name]"; else failures=$((failures + 1)); fi
+  compositor_alive
+  if ((case_ok)); then echo "ok   [$desktop: $case_name] ($((SECONDS - case_started)) s)"; else failures=$((failures + 1)); fi
+}
+
+finish() {
+  echo "$desktop: $((cases - failures)) passed, $failures failed in $((SECONDS - started_at)) s"
+  ((failures == 0))
+  exit
 }
 
 BOX_W=150
@@ -118,17 +242,31 @@ BOX_H=""
 
 SOLID_GREEN=$'Text colour (RRGGBB): 00FF00\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): S\n'
 
-# --- corner 3 over another client's window, restored byte for byte ----------------
-begin "corner 3, 24-bit screen, over another window, restored byte for byte"
+# ==== the cases every desktop runs, on one 640x480x24 server ================================
 start_x 640x480x24
-convert -size 200x100 pattern:checkerboard "$scratch/checker.png"
-display -geometry +470+420 -title other-client "$scratch/checker.png" 2>/dev/null &
-pids+=($!)
-timeout 10 xdotool search --sync --onlyvisible --name other-client >/dev/null || fail "other window not shown"
-xdotool mousemove 320 240
+start_desktop
+# Under the bottom right corner, where the box comes.
+start_test_window 340 280 300 200
+# mutter renders its own background afresh, a level apart in places, the
+# first time another window comes and goes after its start; from then on it
+# repaints it the same. A window shown for a moment settles that before the
+# first reference shot.
+if [[ "$desktop" == mutter ]]; then
+  mkfifo "$scratch/settle.control"
+  "$test_window" 0 0 40 40 ff0000 <"$scratch/settle.control" >"$scratch/settle.log" 2>&1 &
+  pids+=($!)
+  exec {settle_control}>"$scratch/settle.control"
+  wait_for 10 grep -q '^mapped' "$scratch/settle.log"
+  sleep 0.5
+  exec {settle_control}>&-
+  wait $!
+fi
+sleep 0.5  # let a compositor paint before the first reference shot
+
+begin "the box in the corner, then the screen as before, byte for byte"
 shot "$scratch/before.ppm"
 run_vantelo "$SOLID_GREEN"
-xdotool mousemove 639 479
+point 639 479
 if wait_for 5 box_shown_at $((640 - BOX_W)) 440 $BOX_W 40 '#00FF00'; then
   box="$(diff_box "$scratch/before.ppm" "$scratch/shown.ppm")"
   echo "     box drawn over $box"
@@ -138,68 +276,122 @@ if wait_for 5 box_shown_at $((640 - BOX_W)) 440 $BOX_W 40 '#00FF00'; then
 else
   fail "no box in the bottom right corner"
 fi
-xdotool mousemove 320 240
+point 320 240
 wait_for 5 same_as "$scratch/before.ppm" || fail "screen not restored after the pointer left"
 stop_vantelo
-stop_x
 end_case
 BOX_H="${BOX_H:-21}"
+bx=$((640 - BOX_W)); by=$((480 - BOX_H))
 
-# --- a work area smaller than the screen, corners 7 and 3 -------------------------------
-begin "_NET_WORKAREA smaller than the screen: corners 7 and 3"
-start_x 640x480x24
-xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "20, 30, 580, 400"
-xdotool mousemove 320 240
+begin "clicks reach the window beneath, the focus stays, no window list shows the box"
 shot "$scratch/before.ppm"
-run_vantelo "$SOLID_GREEN"$'Corner number (hint- look at NumPad): 7\n'
-xdotool mousemove 2 2  # over the "panel" above and left of the work area
-wait_for 5 box_shown_at 20 30 $BOX_W "$BOX_H" '#00FF00' || fail "corner 7: no box at the work area's top left"
-xdotool mousemove 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "corner 7: not restored"
-stop_vantelo
+focus_before="$(xdotool getwindowfocus)"
+[[ "$focus_before" == "$test_window_id" ]] || fail "the test window does not have the focus ($focus_before)"
+mark_window_log
 run_vantelo "$SOLID_GREEN"
-xdotool mousemove 630 470
-wait_for 5 box_shown_at $((600 - BOX_W)) $((430 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' ||
-  fail "corner 3: no box at the work area's bottom right"
-xdotool mousemove 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "corner 3: not restored"
+point $((bx + 40)) $((by + 5))
+wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
+[[ "$(xdotool getwindowfocus)" == "$focus_before" ]] || fail "the focus moved while the box showed"
+xdotool click 1 click 3
+wait_for 5 window_said '^press 1' || fail "the window beneath got no press of button 1"
+wait_for 5 window_said '^press 3' || fail "the window beneath got no press of button 3"
+box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "a click off the close strip hid the box"
+id="$(box_window)"
+if [[ -z "$id" ]]; then
+  fail "no window of class vantelo while the box shows"
+else
+  xwininfo -id "$id" -all 2>/dev/null | grep -q 'Override Redirect State: yes' || fail "the box window is managed"
+  hex="$(printf '0x%x' "$id")"
+  if xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qiw "$hex"; then fail "the box window is in _NET_CLIENT_LIST"; fi
+fi
+point 320 240
+wait_for 5 same_as "$scratch/before.ppm" || fail "screen not restored"
+[[ "$(xdotool getwindowfocus)" == "$focus_before" ]] || fail "the focus moved after the box went"
+if window_said 'focus-out'; then fail "the window beneath lost the focus at some point"; fi
 stop_vantelo
-stop_x
 end_case
 
-# --- close strip, clicks elsewhere, S over PHT ------------------------------------------------
-begin "right button: elsewhere nothing, in the close strip hidden while the pointer stays"
-start_x 640x480x24
-xdotool mousemove 320 240
+begin "a window mapped over the shown box: the box is raised above it again"
 shot "$scratch/before.ppm"
 run_vantelo "$SOLID_GREEN"
-bx=$((640 - BOX_W)); by=$((480 - BOX_H))
-xdotool mousemove $((bx + 40)) $((by + 5))
+point $((bx + 40)) $((by + 5))
+wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
+mkfifo "$scratch/over.control"
+"$test_window" 440 400 200 80 ff0000 <"$scratch/over.control" >"$scratch/over.log" 2>&1 &
+over_pid=$!
+pids+=("$over_pid")
+exec {over_control}>"$scratch/over.control"
+wait_for 10 grep -q '^mapped' "$scratch/over.log" || fail "the covering window did not map"
+over_and_box() {
+  shot "$scratch/now.ppm" || return 1
+  (($(count_colour "$scratch/now.ppm" 445 405 40 40 '#FF0000') == 1600)) &&
+    (($(count_colour "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#00FF00' 2) >= 20))
+}
+wait_for 5 over_and_box || fail "the box is not above the window that came over it"
+exec {over_control}>&-  # the window closes at the end of its input
+wait "$over_pid" 2>/dev/null
+point 320 240
+wait_for 5 same_as "$scratch/before.ppm" || fail "screen not restored"
+stop_vantelo
+end_case
+
+begin "the window beneath repainted while the box shows: after it, its new colour and nothing stale"
+run_vantelo "$SOLID_GREEN"
+point $((bx + 40)) $((by + 5))
+shot "$scratch/before.ppm"  # the pointer is in the corner, the box not yet drawn
+wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
+mark_window_log
+to_window colour 993300
+wait_for 5 window_said '^painted 993300' || fail "the test window did not repaint"
+point 320 240
+wait_for 5 all_colour $bx $by $BOX_W "$BOX_H" '#993300' ||
+  fail "$((BOX_W * BOX_H - $(count_colour "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#993300'))) stale pixels in the box's place"
+stop_vantelo
+mark_window_log
+to_window colour "$TW_COLOUR"
+wait_for 5 window_said "^painted $TW_COLOUR" || fail "the test window did not repaint back"
+end_case
+
+begin "killed with SIGKILL while shown: nothing of the box stays"
+sleep 0.3  # the repaint of the case before reaches the screen
+shot "$scratch/before.ppm"
+run_vantelo "$SOLID_GREEN"
+point 639 479
+wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
+kill -KILL "$vantelo_pid"
+wait "$vantelo_pid" 2>/dev/null
+if ! wait_for 5 same_as "$scratch/before.ppm"; then
+  fail "$(count_colour "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#00FF00' 2) box pixels left on screen"
+fi
+end_case
+
+begin "right button: elsewhere nothing, in the close strip hidden while the pointer stays"
+shot "$scratch/before.ppm"
+run_vantelo "$SOLID_GREEN"
+point $((bx + 40)) $((by + 5))
 wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
 for button in 1 3; do
   xdotool mousedown $button; sleep 0.3; xdotool mouseup $button
 done
 sleep 0.5
 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "a click inside the box but off the strip hid it"
-xdotool mousemove $((bx + BOX_W - 3)) $((by + 10))
+point $((bx + BOX_W - 3)) $((by + 10))
 xdotool mousedown 3; sleep 0.3; xdotool mouseup 3
+# The before shot has the pointer elsewhere; the screen shows no pointer.
 wait_for 5 same_as "$scratch/before.ppm" || fail "not hidden after the right button in the close strip"
-for _ in $(seq 6); do
-  sleep 0.5
+# A box that came back would show within a pass (a tenth of a second).
+for _ in $(seq 3); do
+  sleep 0.4
   same_as "$scratch/before.ppm" || { fail "came back while the pointer stayed"; break; }
 done
 stop_vantelo
-stop_x
 end_case
 
 begin "holding S over the PHT band writes PFX-PHT32.txt with this year"
-start_x 640x480x24
-xdotool mousemove 320 240
 shot "$scratch/before.ppm"
 run_vantelo "$SOLID_GREEN"$'PHT: yes\n'
-bx=$((640 - BOX_W)); by=$((480 - BOX_H))
 # Five bands from the right edge inwards; PHT is the innermost (leftmost).
-xdotool mousemove $((bx + 10)) $((by + 10))
+point $((bx + 10)) $((by + 10))
 wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
 # The reading file appears only after prefs.txt named PHT, read on the first pass.
 xdotool keydown s
@@ -207,75 +399,124 @@ wait_for 5 test -s "$work/PFX-PHT32.txt" || fail "PFX-PHT32.txt not written"
 xdotool keyup s
 year="$(date +%Y)"
 grep -q "$year" "$work/PFX-PHT32.txt" 2>/dev/null || fail "PFX-PHT32.txt lacks $year: $(cat "$work/PFX-PHT32.txt" 2>/dev/null)"
+point 320 240
+wait_for 5 same_as "$scratch/before.ppm" || fail "not restored"
 stop_vantelo
-stop_x
 end_case
 
-# --- the looks and the depths ----------------------------------------------------------------------
-begin "bordered and boxed looks"
-start_x 640x480x24
-xdotool mousemove 320 240
+# A window manager owns _NET_WORKAREA, so the work area is set by hand only
+# where there is none.
+if [[ "$desktop" != mutter ]]; then
+  begin "the work area shrinks and comes back while the box shows: the box follows, nothing stays behind"
+  shot "$scratch/before.ppm"
+  run_vantelo "$SOLID_GREEN"
+  point 639 479
+  wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
+  xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 600, 430"
+  # The pointer stays in the hot region, which runs on to the screen's edge.
+  wait_for 5 box_shown_at $((600 - BOX_W)) $((430 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' ||
+    fail "the box did not follow the work area (or left pixels at its old place)"
+  xprop -root -remove _NET_WORKAREA
+  wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "the box did not come back to the corner"
+  point 320 240
+  wait_for 5 same_as "$scratch/before.ppm" || fail "not restored"
+  stop_vantelo
+  end_case
+fi
+
+if [[ "$desktop" != plain ]]; then
+  stop_x
+  finish
+fi
+
+# ==== plain Xvfb only ================================================================================
+begin "a RandR monitor made primary while the box shows: the box follows into it"
 shot "$scratch/before.ppm"
-bx=$((640 - BOX_W)); by=$((480 - BOX_H))
+run_vantelo "$SOLID_GREEN"
+point 639 479
+wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
+xrandr --setmonitor '*left' 400/100x300/100+0+0 none >/dev/null
+# Corner 3 of the monitor; the pointer, beyond its corner, is still in the hot region.
+wait_for 5 box_shown_at $((400 - BOX_W)) $((300 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' ||
+  fail "the box did not follow the monitor (or left pixels at its old place)"
+xrandr --delmonitor left >/dev/null
+point 320 240
+wait_for 5 same_as "$scratch/before.ppm" || fail "not restored"
+stop_vantelo
+end_case
+
+# The client window is closed for the rest: the cases below look at the root's gradient.
+exec {control}>&-
+begin "_NET_WORKAREA smaller than the screen: corners 7 and 3"
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "20, 30, 580, 400"
+sleep 0.3
+shot "$scratch/before.ppm"
+run_vantelo "$SOLID_GREEN"$'Corner number (hint- look at NumPad): 7\n'
+point 2 2  # over the "panel" above and left of the work area
+wait_for 5 box_shown_at 20 30 $BOX_W "$BOX_H" '#00FF00' || fail "corner 7: no box at the work area's top left"
+point 320 240
+wait_for 5 same_as "$scratch/before.ppm" || fail "corner 7: not restored"
+stop_vantelo
+run_vantelo "$SOLID_GREEN"
+point 630 470
+wait_for 5 box_shown_at $((600 - BOX_W)) $((430 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' ||
+  fail "corner 3: no box at the work area's bottom right"
+point 320 240
+wait_for 5 same_as "$scratch/before.ppm" || fail "corner 3: not restored"
+stop_vantelo
+xprop -root -remove _NET_WORKAREA
+end_case
+
+begin "bordered and boxed looks"
+shot "$scratch/before.ppm"
 run_vantelo $'Text colour (RRGGBB): 00FF00\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): B\n'
-xdotool mousemove 639 479
+point 639 479
 wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' 3 || fail "bordered: no text in the box"
 # The border darkens the gradient around the letters: darker pixels appear.
 n="$(count_colour "$scratch/shown.ppm" $bx $by $BOX_W "$BOX_H" '#000000' 8)"
 ((n >= 20)) || fail "bordered: no dark border ($n pixels)"
-xdotool mousemove 320 240
+point 320 240
 wait_for 5 same_as "$scratch/before.ppm" || fail "bordered: not restored"
 stop_vantelo
 run_vantelo $'Text colour (RRGGBB): 00FF00\nBackground colour (RRGGBB): 000000\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): X\n'
-xdotool mousemove $((bx + 40)) 479  # off the close strip, so no close box on the frame
+point $((bx + 40)) 479  # off the close strip, so no close box on the frame
 wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "boxed: no text in the box"
 # Frame: black screened with grey; inside: black.
 n="$(count_colour "$scratch/shown.ppm" $bx $by $BOX_W 1 '#818181')"
 ((n == BOX_W)) || fail "boxed: top edge has $n of $BOX_W frame pixels"
 n="$(count_colour "$scratch/shown.ppm" $((bx + 1)) $((by + 1)) $((BOX_W - 2)) 1 '#000000')"
 ((n == BOX_W - 2)) || fail "boxed: second row has $n of $((BOX_W - 2)) fill pixels"
-xdotool mousemove 320 240
+point 320 240
 wait_for 5 same_as "$scratch/before.ppm" || fail "boxed: not restored"
 stop_vantelo
-stop_x
 end_case
+stop_x
 
 # Xvfb keeps depth-24 pixels in 32 bits; a 30-bit screen orders its channels
-# in 10-bit fields, which the backend converts to the loop's 8 bits and back.
-begin "30-bit screen: shown in the corner and restored"
+# in 10-bit fields, which the backend converts from and to the loop's 8 bits.
+# The pixels the box leaves as the desktop keep all their 10 bits, and the
+# server repaints the desktop when the box goes. The root's colour has low
+# bits that 8 bits widened cannot give back.
+begin "30-bit screen: shown in the corner, the desktop's 10 bits kept inside it, restored"
 start_x 640x480x30
-xdotool mousemove 320 240
+convert -size 64x48 -depth 16 'xc:#3FE07FE01FE0' "$scratch/deep.png"
+display -window root "$scratch/deep.png"
+point 320 240
 shot "$scratch/before.ppm"
+xwd -root -silent >"$scratch/before.xwd"
 run_vantelo "$SOLID_GREEN"
-xdotool mousemove 639 479
-wait_for 5 box_shown_at $((640 - BOX_W)) $((480 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' || fail "no box"
-xdotool mousemove 320 240
+point 639 479
+wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
+xwd -root -silent >"$scratch/shown.xwd"
+# The box's bottom row is background (the text keeps 3 rows from the edge).
+a="$(xwd_pixels "$scratch/before.xwd" $bx $((480 - 1)) $BOX_W)"
+b="$(xwd_pixels "$scratch/shown.xwd" $bx $((480 - 1)) $BOX_W)"
+echo "     the desktop's pixels: ${a:0:17}, under the box: ${b:0:17}"
+[[ -n "$a" && "$a" == "$b" ]] || fail "the box's background lost bits: ${a:0:40} became ${b:0:40}"
+point 320 240
 wait_for 5 same_as "$scratch/before.ppm" || fail "not restored"
-stop_vantelo
-stop_x
-end_case
-
-# Under a compositing manager the root window's pixels are what the
-# compositor painted last; the box drawn over them must still be seen.
-begin "picom compositing: shown over a window and restored"
-start_x 640x480x24
-picom --backend xrender --no-fading-openclose > "$scratch/picom.log" 2>&1 &
-picom_pid=$!
-pids+=("$picom_pid")
-timeout 10 xdotool search --sync --name '^picom$' >/dev/null 2>&1 || sleep 1
-display -geometry +470+420 -title other-client "$scratch/checker.png" 2>/dev/null &
-pids+=($!)
-timeout 10 xdotool search --sync --onlyvisible --name other-client >/dev/null || fail "other window not shown"
-xdotool mousemove 320 240
-wait_for 5 kill -0 "$picom_pid" || fail "picom is not running"
-sleep 0.5  # let the compositor paint the new window before the reference shot
-shot "$scratch/before.ppm"
-run_vantelo "$SOLID_GREEN"
-xdotool mousemove 639 479
-wait_for 5 box_shown_at $((640 - BOX_W)) $((480 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' || fail "no box under picom"
-xdotool mousemove 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "not restored under picom"
-kill -0 "$picom_pid" 2>/dev/null || fail "picom stopped: $(tail -3 "$scratch/picom.log")"
+xwd -root -silent >"$scratch/after.xwd"
+[[ "$(xwd_pixels "$scratch/after.xwd" $bx $((480 - 1)) $BOX_W)" == "$a" ]] || fail "the restored pixels lost bits"
 stop_vantelo
 stop_x
 end_case
@@ -285,13 +526,13 @@ end_case
 begin "16-bit screen: unseen until the corner, then the dialog; exit code 1 after Return, Escape, OK"
 start_x 640x480x16
 for how in Return Escape OK; do
-  xdotool mousemove 320 240
+  point 320 240
   run_vantelo ""
   sleep 0.5
   if xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; then
     fail "$how: dialog shown before the pointer reached the corner"
   fi
-  xdotool mousemove 639 479
+  point 639 479
   if wid="$(timeout 10 xdotool search --sync --onlyvisible --name '^Error$' | head -n 1)" && [[ -n "$wid" ]]; then
     case "$how" in
       OK)
@@ -316,6 +557,28 @@ done
 stop_x
 end_case
 
+# --- waiting with nothing shown --------------------------------------------------------------
+begin "after over 10 s still the box comes as the pointer enters; a warp is seen at the next due wake"
+start_x 640x480x24
+xdotool mousemove 320 240
+shot "$scratch/before.ppm"
+run_vantelo "$SOLID_GREEN"
+sleep 11
+kill -0 "$vantelo_pid" 2>/dev/null || fail "vantelo ended while waiting"
+xdotool mousemove 639 479
+wait_for 5 box_shown_at $((640 - BOX_W)) 440 $BOX_W 40 '#00FF00' || fail "no box after the long wait"
+xdotool mousemove 320 240
+wait_for 5 same_as "$scratch/before.ppm" || fail "screen not restored after the pointer left"
+# A warp alone: no raw motion, so the box comes at the latest with the
+# settings refresh 10 s on.
+command xdotool mousemove 639 479
+wait_for 12 box_shown_at $((640 - BOX_W)) 440 $BOX_W 40 '#00FF00' || fail "warped pointer not noticed"
+xdotool mousemove 320 240
+wait_for 5 same_as "$scratch/before.ppm" || fail "screen not restored after the warp left"
+stop_vantelo
+stop_x
+end_case
+
 begin "no display: a message and exit code 2"
 work="$scratch/nodisplay"; mkdir -p "$work"
 (cd "$work" && DISPLAY=":4095" "$vantelo" 2>"$work/stderr.txt"); code=$?
@@ -323,5 +586,4 @@ work="$scratch/nodisplay"; mkdir -p "$work"
 grep -q "cannot open the X display" "$work/stderr.txt" || fail "no message: $(cat "$work/stderr.txt")"
 end_case
 
-echo "$((cases - failures)) passed, $failures failed"
-((failures == 0))
+finish

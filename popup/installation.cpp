@@ -1,0 +1,109 @@
+#include "popup/installation.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/folders.h"
+#include "popup/popup.h"
+
+// Set by the build; these defaults serve a build that does not pass them.
+#ifndef VANTELO_VERSION
+#define VANTELO_VERSION "0"
+#endif
+#ifndef VANTELO_FONT_FROM_PROGRAM
+#define VANTELO_FONT_FROM_PROGRAM "../share/vantelo/font.dat"
+#endif
+#ifndef VANTELO_INSTALLED_FONT
+#define VANTELO_INSTALLED_FONT "/usr/local/share/vantelo/font.dat"
+#endif
+
+namespace {
+
+constexpr char PROGRAM_FOLDER_NAME[] = "vantelo";
+constexpr char CONFIG_UNDER_HOME[] = ".config";
+
+// The font settings_folder_enter chose, when not font.dat: a heap string.
+char* chosen_font = nullptr;
+
+// folder + "/" + name as a new heap string.
+char* join_path(const char* folder, const char* name) {
+  const size_t folder_length = std::strlen(folder);
+  const size_t name_length = std::strlen(name);
+  char* path = static_cast<char*>(std::malloc(folder_length + 1 + name_length + 1));
+  if (!path) return nullptr;
+  std::memcpy(path, folder, folder_length);
+  size_t at = folder_length;
+  if (at == 0 || (folder[at - 1] != '/' && folder[at - 1] != '\\')) path[at++] = '/';
+  std::memcpy(path + at, name, name_length + 1);
+  return path;
+}
+
+char* copy_string(const char* text) {
+  const size_t size = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(std::malloc(size));
+  if (copy) std::memcpy(copy, text, size);
+  return copy;
+}
+
+// The path when the file is readable, else null; frees it in that case.
+char* keep_if_readable(char* path) {
+  if (path && platform_readable_file(path)) return path;
+  std::free(path);
+  return nullptr;
+}
+
+}  // namespace
+
+const char* popup_version() { return VANTELO_VERSION; }
+
+char* settings_folder_path() {
+  const char* config_home = platform_environment("XDG_CONFIG_HOME");
+  if (platform_path_is_absolute(config_home)) return join_path(config_home, PROGRAM_FOLDER_NAME);
+  char* home = platform_home_folder();
+  if (!home) return nullptr;
+  char* config = join_path(home, CONFIG_UNDER_HOME);
+  std::free(home);
+  if (!config) return nullptr;
+  char* folder = join_path(config, PROGRAM_FOLDER_NAME);
+  std::free(config);
+  return folder;
+}
+
+char* installed_font_path(const char* program_folder) {
+  if (program_folder) {
+    char* found = keep_if_readable(join_path(program_folder, FONT_FILE_NAME));
+    if (!found) found = keep_if_readable(join_path(program_folder, VANTELO_FONT_FROM_PROGRAM));
+    if (found) return found;
+  }
+  return keep_if_readable(copy_string(VANTELO_INSTALLED_FONT));
+}
+
+int settings_folder_enter() {
+  char* folder = settings_folder_path();
+  const int entered = folder && platform_make_folder(folder) && platform_change_folder(folder);
+  std::free(folder);
+  if (!entered) return 0;
+  settings_folder_reset();
+  if (!platform_readable_file(FONT_FILE_NAME)) {
+    char* program_folder = platform_program_folder();
+    chosen_font = installed_font_path(program_folder);
+    std::free(program_folder);
+  }
+  return 1;
+}
+
+int settings_folder_failed() {
+  char* folder = settings_folder_path();
+  std::fprintf(stderr, "vantelo: cannot make or enter the settings folder %s\n",
+               folder ? folder : "(neither XDG_CONFIG_HOME nor a home folder is set)");
+  std::free(folder);
+  return POPUP_EXIT_NO_SETTINGS_FOLDER;
+}
+
+const char* popup_font_path() { return chosen_font ? chosen_font : FONT_FILE_NAME; }
+
+void settings_folder_reset() {
+  std::free(chosen_font);
+  chosen_font = nullptr;
+}

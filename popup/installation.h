@@ -1,0 +1,58 @@
+// What the program knows of its installation: its version, its settings
+// folder and where the default font was installed.
+//
+// Started plainly, vantelo works in its working folder. Started with
+// --settings-folder it first makes the user's settings folder its working
+// folder: $XDG_CONFIG_HOME/vantelo when that variable holds an absolute path
+// (the XDG rule: anything else is ignored), else <home>/.config/vantelo. The
+// folder is made, readable by the user only, when it is missing. prefs.txt
+// and the PHT export are then read and written there as usual.
+//
+// The font: font.dat in the settings folder when there is one, else the
+// installed default font, which is only ever read. The installed font is
+// looked for, in this order:
+//   1. font.dat beside the executable (a build folder; the Windows install);
+//   2. <program folder>/<FONT_FROM_PROGRAM>, the install layout's data folder
+//      reached from its bin folder ("../share/vantelo/font.dat"), so that an
+//      installed tree still finds its font after being moved or extracted
+//      elsewhere;
+//   3. the absolute path the build was configured to install to
+//      (<prefix>/share/vantelo/font.dat).
+// The last two come from the build (CMake's install directories), as does
+// the version.
+#pragma once
+
+// Exit code when --settings-folder cannot make or enter the folder.
+constexpr int POPUP_EXIT_NO_SETTINGS_FOLDER = 4;
+
+constexpr char SETTINGS_FOLDER_OPTION[] = "--settings-folder";
+
+// The version the build was made as, e.g. "0.1.0".
+const char* popup_version();
+
+// The settings folder's path by the rule above: a new heap string (free()),
+// or null when neither XDG_CONFIG_HOME nor a home folder gives one.
+char* settings_folder_path();
+
+// The installed default font for a program in `program_folder`: the first
+// readable one of the places above, as a new heap string, or null when none
+// is there. A null folder skips the places relative to it.
+char* installed_font_path(const char* program_folder);
+
+// Makes the settings folder when missing, makes it the working folder and
+// chooses the font popup_font_path() names: font.dat there, else the
+// installed default font (font.dat as before when that is missing too).
+// 1 when done; 0 when there is no path or the folder cannot be made or
+// entered, and then nothing has changed.
+int settings_folder_enter();
+
+// Says on standard error that the settings folder (named) could not be made
+// or entered, and returns POPUP_EXIT_NO_SETTINGS_FOLDER.
+int settings_folder_failed();
+
+// The font file popup start-up loads: "font.dat" in the working folder,
+// unless settings_folder_enter chose the installed one.
+const char* popup_font_path();
+
+// Forgets the font settings_folder_enter chose (for tests).
+void settings_folder_reset();

@@ -1,0 +1,68 @@
+// The plan of a pass: where the box goes and what it shows, worked out from
+// the settings, the pointer, the work area and the clock alone. Nothing here
+// reads or writes the screen, a file or the platform, so every rule of
+// placement can be tested with tables of numbers.
+//
+// Vocabulary:
+//   corner       1-9 as on a numeric keypad: 7 8 9 along the top, 4 5 6
+//                through the middle, 1 2 3 along the bottom.
+//   hot region   where the pointer shows the popup: the box, run on to the
+//                screen's edge on each side where the box touches the work
+//                area's border (over a taskbar, say).
+//   bands        the box split into equal vertical bands, one per reading,
+//                mode 0 against the screen edge of the corner.
+//   close strip  the box's rightmost CLOSE_BOX_SIZE columns: with the
+//                pointer there the close box is drawn, and a button pressed
+//                keeps the popup away for CLOSE_SUPPRESS_SECONDS.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "popup/settings.h"
+
+constexpr int POPUP_WIDTH = 150;
+// Added to the font's largest glyph height for the box's height.
+constexpr int POPUP_HEIGHT_MARGIN = 6;
+// The close box: a square of this side at the box's top right, shown while
+// the pointer is over the box's rightmost columns of the same count.
+constexpr int CLOSE_BOX_SIZE = 9;
+constexpr double CLOSE_SUPPRESS_SECONDS = 300.0;
+
+struct PopupPlanInput {
+  const PopupSettings* settings;
+  PlatformRect work_area;
+  int pointer_x;
+  int pointer_y;
+  double now;               // seconds on the program's clock
+  double suppressed_until;  // the close box keeps the popup away until then
+  int box_width;
+  int box_height;
+};
+
+struct PopupPlan {
+  PlatformRect box;       // empty when it could not be placed
+  bool shown;             // the box is to be on screen after this pass
+  int display_mode;       // the reading of the pointer's band; negative beyond the bands
+  bool over_close_strip;  // the close box is to be drawn
+};
+
+PopupPlan popup_plan(const PopupPlanInput* input);
+
+// --- the rules the plan is made of --------------------------------------------------
+// The box for the corner inside the work area, in 32-bit unsigned arithmetic
+// as the placement is defined; the result may lie off the screen when the
+// work area is smaller than the box. Coordinates that do not fit an int
+// give an empty rectangle.
+PlatformRect popup_place_box(uint32_t corner, PlatformRect work_area, int width, int height);
+
+// Whether the pointer is in the hot region of the box for the corner.
+bool popup_in_hot_region(uint32_t corner, PlatformRect box, int px, int py);
+
+// The DisplayMode for the pointer's column: equal bands from the corner's
+// screen edge inward, mode 4 skipped when only PHT is enabled; negative
+// beyond the box's outer edge by more than one band.
+int popup_display_mode(uint32_t corner, PlatformRect box, int px, bool tev_date_enabled, bool pht_enabled);
+
+// Whether the pointer is over the strip that reveals the close box.
+bool popup_over_close_strip(PlatformRect box, int px, int py);

@@ -1,0 +1,124 @@
+#include "popup/settings.h"
+
+#include <cstdio>
+
+#include "raster/paint.h"
+
+namespace {
+
+// "%06X": up to six hexadecimal digits. Only the colour's 24 bits are kept, so
+// a signed value ("-1") cannot put bits into the byte that colours leave zero.
+void parse_colour(const char* value, uint32_t* colour) {
+  unsigned parsed;
+  if (value && std::sscanf(value, "%6X", &parsed) == 1) *colour = parsed & 0xFFFFFFu;
+}
+
+void apply_text_colour(const char* value, PopupSettings* settings) {
+  parse_colour(value, &settings->text_colour);
+}
+
+void apply_background_colour(const char* value, PopupSettings* settings) {
+  parse_colour(value, &settings->background_colour);
+}
+
+// The first letter, case ignored: L, D and S are the plain style in that
+// paint mode; B and X the two composite styles. Other letters change nothing.
+void apply_blend_letter(const char* value, PopupSettings* settings) {
+  if (!value) return;
+  char letter = value[0];
+  if (letter >= 'A' && letter <= 'Z') letter = char(letter - 'A' + 'a');
+  switch (letter) {
+    case 'l':
+      settings->blend_style = BlendStyle::Plain;
+      settings->paint_mode = PAINT_LIGHTEN;
+      break;
+    case 'd':
+      settings->blend_style = BlendStyle::Plain;
+      settings->paint_mode = PAINT_DARKEN;
+      break;
+    case 's':
+      settings->blend_style = BlendStyle::Plain;
+      settings->paint_mode = PAINT_SOLID;
+      break;
+    case 'b':
+      settings->blend_style = BlendStyle::Bordered;
+      break;
+    case 'x':
+      settings->blend_style = BlendStyle::Boxed;
+      break;
+    default:
+      break;
+  }
+}
+
+// "%u" for the corner: optional spaces and '+', then digits, read up to the
+// first other character. Only 1 to 9 name a corner; anything else (no
+// digits, a sign, 0, 10 and up) keeps the corner the popup had.
+void apply_corner(const char* value, PopupSettings* settings) {
+  if (!value) return;
+  const char* p = value;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
+  if (*p == '+') p++;
+  if (*p < '0' || *p > '9') return;
+  uint32_t number = 0;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    number = number * 10u + uint32_t(*p - '0');
+    if (number > 9) return;
+  }
+  if (number >= 1) settings->corner = number;
+}
+
+void apply_tev_date(const char* value, PopupSettings* settings) { settings->tev_date_enabled = value != nullptr; }
+
+void apply_pht(const char* value, PopupSettings* settings) { settings->pht_enabled = value != nullptr; }
+
+}  // namespace
+
+const SettingRow SETTING_ROWS[] = {
+    {"Text colour (RRGGBB)", "Text colour", "80FFC0", apply_text_colour},
+    {"Background colour (RRGGBB)", "Background colour", "000000", apply_background_colour},
+    {"Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed)", "Blend mode", "L", apply_blend_letter},
+    {"Corner number (hint- look at NumPad)", "Corner number", "3", apply_corner},
+    {"Tev date", "Tev date", nullptr, apply_tev_date},
+    {"PHT", "PHT", nullptr, apply_pht},
+};
+const int SETTING_ROW_COUNT = int(sizeof SETTING_ROWS / sizeof SETTING_ROWS[0]);
+
+PopupSettings settings_start() {
+  PopupSettings settings = {};
+  for (int i = 0; i < SETTING_ROW_COUNT; i++) SETTING_ROWS[i].apply(SETTING_ROWS[i].default_value, &settings);
+  return settings;
+}
+
+int settings_read(PopupSettings* settings, PrefsTable* table) {
+  *table = prefs_read(PREFS_FILE_NAME);
+  if (table->count == 0) return 0;
+  for (int i = 0; i < SETTING_ROW_COUNT; i++)
+    if (SETTING_ROWS[i].default_value)
+      prefs_add_default(table, SETTING_ROWS[i].key, SETTING_ROWS[i].default_value);
+  for (int i = 0; i < SETTING_ROW_COUNT; i++)
+    SETTING_ROWS[i].apply(prefs_lookup(*table, SETTING_ROWS[i].lookup), settings);
+  return 1;
+}
+
+void settings_write(PrefsTable table) { prefs_write_if_changed(table, PREFS_FILE_NAME); }
+
+int settings_read_if_changed(PopupSettings* settings, SettingsFileSeen* seen, PrefsTable* table) {
+  // The stamp comes before the read: a change made in between shows as a
+  // new stamp on the next call, which reads again.
+  PlatformFileStamp now;
+  platform_file_stamp(PREFS_FILE_NAME, &now);
+  if (seen->known && platform_file_stamps_equal(&seen->stamp, &now)) {
+    *table = dynarray_create(sizeof(PrefsEntry));
+    return 0;
+  }
+  seen->stamp = now;
+  seen->known = !now.unsettled;
+  return settings_read(settings, table);
+}
+
+void settings_refresh(PopupSettings* settings) {
+  PrefsTable table;
+  if (settings_read(settings, &table)) settings_write(table);
+  prefs_free(table);
+}

@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# Checks the Debian package that scripts/package made:
+#   deb_test.sh VANTELO_VERSION_ARCH.deb
+# - its control data: version, computed dependencies, conffiles;
+# - lintian: no error and no warning (overridden tags are not shown);
+# - the files, extracted with dpkg-deb -x: exactly those expected, with
+#   their modes; the manual pages format without warnings; the autostart
+#   entry passes desktop-file-validate and starts vantelo --settings-folder;
+# - the extracted vantelo: --version tells the package's version; with
+#   --settings-folder and XDG_CONFIG_HOME in a scratch folder, on Xvfb, the
+#   box shows in corner 3 drawn with the installed font (found through the
+#   extracted tree: the box is as high as with that font copied into the
+#   settings folder), the settings folder is made and no prefs.txt appears,
+#   and nothing in the extracted tree changes; a font.dat made in the
+#   settings folder with the extracted vantelo-fontconv takes its place; a
+#   settings folder that cannot be made ends the program with exit code 4.
+# Everything started here is stopped on exit.
+set -uo pipefail
+deb="$(realpath "$1")"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+scratch="$(mktemp -d)"
+pids=()
+failures=0
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+ok() { echo "ok   $*"; }
+
+# --- control data -----------------------------------------------------------------------
+version="$(dpkg-deb -f "$deb" Version)"
+[[ "$(basename "$deb")" == "vantelo_${version}_$(dpkg-deb -f "$deb" Architecture).deb" ]] \
+  || fail "file name $(basename "$deb") does not match version $version"
+depends="$(dpkg-deb -f "$deb" Depends)"
+# dpkg-shlibdeps' result: the libraries the programs link, with versions.
+names=" $(sed -E 's/ \([^)]*\)//g; s/,/ /g' <<< "$depends") "
+for lib in libc6 libx11-6 libxrandr2 libfreetype6 libstdc++6; do
+  [[ "$names" == *" $lib "* ]] || fail "Depends lacks $lib: $depends"
+done
+[[ -n "$(dpkg-deb -f "$deb" Description)" ]] || fail "no description"
+dpkg-deb -e "$deb" "$scratch/control"
+[[ "$(cat "$scratch/control/conffiles")" == "/etc/xdg/autostart/vantelo.desktop" ]] \
+  || fail "conffiles: $(cat "$scratch/control/conffiles")"
+ok "control: version $version, Depends: $depends"
+
+# --- lintian ----------------------------------------------------------------------------
+lintian_out="$(lintian --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges')"
+if grep -qE '^[EW]: ' <<< "$lintian_out"; then
+  fail "lintian:"
+  echo "$lintian_out"
+else
+  ok "lintian: no errors, no warnings"
+fi
+
+# --- the files --------------------------------------------------------------------------
+tree="$scratch/tree"
+dpkg-deb -x "$deb" "$tree"
+expected="$scratch/expected" actual="$scratch/actual"
+cat > "$expected" <<LIST
+644 etc/xdg/autostart/vantelo.desktop
+755 usr/bin/vantelo
+755 usr/bin/vantelo-fontconv
+755 usr/bin/vantelo-fontsheet
+644 usr/share/doc/vantelo/changelog.gz
+644 usr/share/doc/vantelo/copyright
+644 usr/share/man/man1/vantelo-fontconv.1.gz
+644 usr/share/man/man1/vantelo-fontsheet.1.gz
+644 usr/share/man/man1/vantelo.1.gz
+644 usr/share/vantelo/font.dat
+LIST
+(cd "$tree" && find . -type f -printf '%m %P\n' | LC_ALL=C sort -k 2) > "$actual"
+if diff -u "$expected" "$actual" > "$scratch/files.diff"; then
+  ok "files: $(wc -l < "$actual") in place with their modes"
+else
+  fail "files differ from the expected list:"
+  cat "$scratch/files.diff"
+fi
+other="$(cd "$tree" && find . ! -type f ! -type d)"
+[[ -z "$other" ]] || fail "not files or folders: $other"
+for program in vantelo vantelo-fontconv vantelo-fontsheet; do
+  file -b "$tree/usr/bin/$program" | grep -q 'ELF.*, stripped' || fail "$program is not a stripped ELF program"
+done
+
+pages=("$tree"/usr/share/man/man1/*.1.gz)
+if bash "$root/packaging/check-manual-pages" "${pages[@]}" > "$scratch/man.log" 2>&1; then
+  ok "manual pages: $(tail -n 1 "$scratch/man.log")"
+else
+  fail "manual pages:"; cat "$scratch/man.log"
+fi
+zcat "$tree/usr/share/man/man1/vantelo.1.gz" | head -n 1 | grep -qF "\"Vantelo $version\"" \
+  || fail "vantelo.1 does not carry version $version"
+zcat "$tree/usr/share/doc/vantelo/changelog.gz" | head -n 1 | grep -qF "vantelo ($version)" \
+  || fail "the changelog's newest entry is not $version"
+
+entry="$tree/etc/xdg/autostart/vantelo.desktop"
+if desktop-file-validate "$entry" > "$scratch/desktop.log" 2>&1; then
+  ok "autostart entry passes desktop-file-validate"
+else
+  fail "desktop-file-validate:"; cat "$scratch/desktop.log"
+fi
+grep -qx 'Exec=vantelo --settings-folder' "$entry" || fail "the autostart entry does not run vantelo --settings-folder"
+
+# --- the extracted program --------------------------------------------------------------
+vantelo="$tree/usr/bin/vantelo"
+first_line="$("$vantelo" --version | head -n 1)"
+[[ "$first_line" == "vantelo $version" ]] && ok "--version: $first_line" || fail "--version says '$first_line', the package $version"
+"$vantelo" --help | grep -q -- '--settings-folder' || fail "--help does not name --settings-folder"
+
+# A settings folder that cannot be made: a file where the folder should be.
+touch "$scratch/blocked"
+XDG_CONFIG_HOME="$scratch/blocked" "$vantelo" --settings-folder > /dev/null 2> "$scratch/blocked.err"
+status=$?
+[[ "$status" == 4 ]] && ok "unusable settings folder: exit code 4 ($(cat "$scratch/blocked.err"))" \
+  || fail "unusable settings folder: exit code $status, not 4"
+
+# A listing of the tree with every file's checksum, to show nothing was written there.
+tree_listing() { (cd "$tree" && find . -printf '%M %s %P\n' | LC_ALL=C sort && find . -type f -exec md5sum {} + | LC_ALL=C sort); }
+tree_listing > "$scratch/tree.before"
+
+W=640 H=480
+# start_x: a fresh Xvfb, black, on a display number the server picks.
+start_x() {
+  local fd_file="$scratch/display.$RANDOM"
+  Xvfb -displayfd 3 -screen 0 "${W}x${H}x24" -br -nolisten tcp -noreset 3>"$fd_file" 2>"$scratch/xvfb.log" &
+  xvfb_pid=$!
+  pids+=("$xvfb_pid")
+  local n=""
+  for _ in $(seq 100); do
+    n="$(cat "$fd_file" 2>/dev/null)"
+    [[ -n "$n" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$n" ]] || { echo "Xvfb did not start: $(cat "$scratch/xvfb.log")"; exit 1; }
+  export DISPLAY=":$n"
+}
+stop_x() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
+
+# The box in corner 3 with the pointer on its close strip (the bottom-right
+# pixel): text-colour pixels show, and the close box's frame marks the box's
+# top row, so its height is the screen's height less the top of what changed.
+# Sets box_height; 1 when no box came within 10 seconds.
+measure_box() {
+  box_height=""
+  import -window root "$scratch/before.ppm"
+  xdotool mousemove $((W - 1)) $((H - 1))
+  local end=$((SECONDS + 10)) n=0 change
+  while ((SECONDS <= end)); do
+    sleep 0.2
+    import -window root "$scratch/shown.ppm"
+    n="$(convert "$scratch/shown.ppm" -fill black +opaque '#80FFC0' -fill white -opaque '#80FFC0' \
+      -format '%[fx:round(mean*w*h)]' info:)"
+    ((n >= 20)) || continue
+    compare "$scratch/before.ppm" "$scratch/shown.ppm" -compose src -highlight-color white \
+      -lowlight-color black "$scratch/diff.png" 2>/dev/null
+    change="$(convert "$scratch/diff.png" -format '%@' info:)"
+    local w="${change%%x*}" rest="${change#*x}"
+    local h="${rest%%+*}"; rest="${rest#*+}"
+    local x="${rest%%+*}" y="${rest#*+}"
+    # All of it in the bottom-right corner, 150 pixels wide.
+    ((x >= W - 150 && x + w == W && y + h <= H)) || continue
+    box_height=$((H - y))
+    return 0
+  done
+  return 1
+}
+
+# run_settings_folder NAME: starts the extracted vantelo --settings-folder on a
+# fresh Xvfb with XDG_CONFIG_HOME at $config and HOME at a scratch folder.
+run_settings_folder() {
+  start_x
+  xdotool mousemove $((W / 2)) $((H / 2))
+  (cd "$scratch" && HOME="$scratch/home" XDG_CONFIG_HOME="$config" exec "$vantelo" --settings-folder 2>"$scratch/$1.err") &
+  vantelo_pid=$!
+  pids+=("$vantelo_pid")
+}
+stop_vantelo() { kill "$vantelo_pid" 2>/dev/null; wait "$vantelo_pid" 2>/dev/null; }
+
+mkdir -p "$scratch/home"
+config="$scratch/config"
+# Without any font.dat the program draws with a blank font of 1-pixel glyphs:
+# a box this high.
+BLANK_FONT_BOX=7
+
+run_settings_folder installed
+installed_height=""
+if measure_box; then
+  installed_height="$box_height"
+  ((box_height > BLANK_FONT_BOX)) && ok "--settings-folder: the box in corner 3, $box_height pixels high" \
+    || fail "--settings-folder: the box is $box_height pixels high: no font was read"
+else
+  fail "--settings-folder: no box in corner 3"; cat "$scratch/installed.err"
+fi
+# It has read its settings at least once (the first pass does) by now.
+sleep 1
+kill -0 "$vantelo_pid" 2>/dev/null || fail "vantelo ended"
+[[ -d "$config/vantelo" ]] || fail "the settings folder $config/vantelo was not made"
+[[ "$(stat -c %a "$config/vantelo" 2>/dev/null)" == 700 ]] || fail "the settings folder is not 700"
+left="$(find "$config" "$scratch/home" -mindepth 1 ! -path "$config/vantelo")"
+[[ -z "$left" ]] || fail "files appeared: $left"
+[[ ! -e "$config/vantelo/prefs.txt" ]] && ok "no prefs.txt created; the settings folder is empty" \
+  || fail "prefs.txt was created"
+stop_vantelo
+stop_x
+tree_listing > "$scratch/tree.after"
+cmp -s "$scratch/tree.before" "$scratch/tree.after" && ok "nothing in the installed tree changed" \
+  || { fail "the installed tree changed:"; diff "$scratch/tree.before" "$scratch/tree.after"; }
+
+# The same font put into the settings folder gives the same box: the box
+# above was drawn with the installed font.
+cp "$tree/usr/share/vantelo/font.dat" "$config/vantelo/font.dat"
+run_settings_folder copied
+if measure_box && [[ "$box_height" == "$installed_height" ]]; then
+  ok "the box is as high as with the installed font.dat copied into the settings folder: drawn with the installed font"
+else
+  fail "with the installed font.dat in the settings folder the box is ${box_height:-not shown} high, without it ${installed_height:-not shown}"
+fi
+stop_vantelo
+stop_x
+rm "$config/vantelo/font.dat"
+
+# The user's own font in the settings folder wins over the installed one.
+"$tree/usr/bin/vantelo-fontconv" /usr/share/fonts/X11/misc/6x13.pcf.gz 13 "$config/vantelo/font.dat" \
+  2> "$scratch/fontconv.err" || { fail "the extracted vantelo-fontconv failed"; cat "$scratch/fontconv.err"; }
+# 6x13 makes glyphs 13 pixels high, the installed font (DejaVu Sans at 12
+# pixels, ascender to descender) 15: a box 19 pixels high, not 21.
+run_settings_folder own
+if measure_box && ((box_height > BLANK_FONT_BOX && box_height != installed_height)); then
+  ok "a font.dat of the user's own in the settings folder is used: the box is $box_height pixels high"
+else
+  fail "with its own font.dat the box is ${box_height:-not shown} high, as with the installed font (${installed_height:-not shown})"
+fi
+stop_vantelo
+stop_x
+
+if ((failures)); then
+  echo "$failures package checks failed"
+  exit 1
+fi
+echo "package checks passed"

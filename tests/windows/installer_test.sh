@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Checks the Windows installer under Wine, in a Wine prefix of its own made
+# afresh (build/wine/setup-prefix):
+#   installer_test.sh VANTELO-SETUP.EXE VERSION FONT.DAT
+# - vantelo-setup.exe /S installs vantelo.exe and font.dat (the same bytes
+#   as FONT.DAT) into %LOCALAPPDATA%\Vantelo, with its uninstaller;
+# - vantelo.exe and the installer carry VERSION in their version records;
+# - the Start-menu entry and the Startup shortcut (.lnk) run vantelo.exe
+#   there with the install folder as their working folder;
+# - the uninstall entry (the current user's Uninstall key, which Apps &
+#   features lists) names the version and the uninstaller;
+# - vantelo.exe, started the way the shortcut starts it, shows the box in
+#   corner 3 on a 24-bit Xvfb, drawn with the installed font (taller than
+#   the blank font's box) and the
+#   prefs.txt of the install folder (which it completes with the defaults);
+# - the uninstaller with /S removes everything but prefs.txt; with
+#   /S /REMOVESETTINGS (after a second install) it removes that too.
+# The Xvfb and the Wine processes of the scratch prefix are stopped on exit.
+set -uo pipefail
+setup="$(realpath "$1")"
+version="$2"
+font="$(realpath "$3")"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+work="$root/build/wine/setup-test"
+export WINEPREFIX="$root/build/wine/setup-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+failures=0
+xvfb_pid=""
+
+cleanup() {
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+  wineserver -k 2>/dev/null
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+ok() { echo "ok   $*"; }
+die() { echo "FAIL: $*"; exit 1; }
+
+rm -rf "$WINEPREFIX" "$work"
+mkdir -p "$WINEPREFIX" "$work"
+wineboot --init > "$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; die "wineboot"; }
+wineserver -w
+
+# A Windows folder of the prefix, as a path here.
+unix_path() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+windows_variable() { wine cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
+local_appdata="$(windows_variable LOCALAPPDATA)"
+install_windows="$local_appdata\\Vantelo"
+install="$(unix_path "$install_windows")"
+programs="$(unix_path "$(windows_variable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs")"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantelo'
+
+run_setup() {
+  wine "$setup" /S > "$work/setup.log" 2>&1
+  local status=$?
+  wineserver -w
+  return "$status"
+}
+
+# --- install ----------------------------------------------------------------------------
+run_setup || die "vantelo-setup.exe /S failed: $(cat "$work/setup.log")"
+for file in vantelo.exe font.dat copyright.txt uninstall.exe; do
+  [[ -f "$install/$file" ]] || fail "$install_windows\\$file is missing"
+done
+cmp -s "$font" "$install/font.dat" || fail "the installed font.dat is not the built one"
+cmp -s "$(dirname "$setup")/vantelo.exe" "$install/vantelo.exe" || fail "the installed vantelo.exe is not the built one"
+ok "installed into $install_windows: $(cd "$install" && ls | tr '\n' ' ')"
+# The version records of the program and the installer (UTF-16 strings).
+version_record() { strings -el "$1" | grep -A1 -x "$2" | sed -n 2p; }
+for exe in "$install/vantelo.exe" "$setup"; do
+  [[ "$(version_record "$exe" ProductVersion)" == "$version" ]] \
+    || fail "$(basename "$exe") carries version '$(version_record "$exe" ProductVersion)', not $version"
+done
+ok "vantelo.exe and $(basename "$setup") carry version $version"
+
+startup_lnk="$(find "$programs" -maxdepth 2 -ipath '*/startup/vantelo.lnk' | head -n 1)"
+menu_lnk="$programs/Vantelo.lnk"
+for lnk in "$startup_lnk" "$menu_lnk"; do
+  [[ -f "$lnk" ]] || { fail "shortcut missing: ${lnk:-Startup\\Vantelo.lnk}"; continue; }
+  fields="$(python3 "$root/tests/windows/lnk_fields.py" "$lnk")" || { fail "$lnk does not read as a shortcut"; continue; }
+  target="$(sed -n 's/^target: //p' <<< "$fields")"
+  working="$(sed -n 's/^working_dir: //p' <<< "$fields")"
+  [[ "${target,,}" == "${install_windows,,}\\vantelo.exe" ]] || fail "$(basename "$(dirname "$lnk")")/Vantelo.lnk runs '$target'"
+  [[ "${working,,}" == "${install_windows,,}" ]] || fail "$(basename "$(dirname "$lnk")")/Vantelo.lnk starts in '$working'"
+done
+ok "Startup and Start-menu shortcuts run $install_windows\\vantelo.exe, starting in $install_windows"
+
+reg_value() { wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"; }
+[[ "$(reg_value DisplayName)" == Vantelo ]] || fail "uninstall entry: DisplayName '$(reg_value DisplayName)'"
+[[ "$(reg_value DisplayVersion)" == "$version" ]] || fail "uninstall entry: DisplayVersion '$(reg_value DisplayVersion)', not $version"
+[[ "$(reg_value UninstallString)" == "\"$install_windows\\uninstall.exe\"" ]] \
+  || fail "uninstall entry: UninstallString $(reg_value UninstallString)"
+[[ "$(reg_value QuietUninstallString)" == "\"$install_windows\\uninstall.exe\" /S" ]] \
+  || fail "uninstall entry: QuietUninstallString $(reg_value QuietUninstallString)"
+ok "uninstall entry: Vantelo $(reg_value DisplayVersion), $(reg_value UninstallString)"
+
+# --- the installed program on a virtual screen -----------------------------------------
+# A display number with no server and no lock file.
+n=""
+for candidate in $(seq 141 190); do
+  if [[ ! -e /tmp/.X$candidate-lock && ! -e /tmp/.X11-unix/X$candidate ]]; then n="$candidate"; break; fi
+done
+[[ -n "$n" ]] || die "no free X display number"
+Xvfb ":$n" -screen 0 800x600x24 -br -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$n"
+for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.2; done
+xdpyinfo > /dev/null 2>&1 || die "Xvfb did not start: $(cat "$work/xvfb.log")"
+
+# The user's settings in the install folder: green text, solid.
+printf 'Text colour (RRGGBB): 00FF00\r\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): S\r\n' > "$install/prefs.txt"
+xdotool mousemove 400 300
+import -window root "$work/before.ppm"
+# As the shortcut starts it: the program, in the working folder the .lnk names.
+(cd "$(unix_path "$working")" && exec wine "$install_windows\\vantelo.exe" > "$work/vantelo.log" 2>&1) &
+program=$!
+sleep 5
+box_height=""
+for i in $(seq 60); do
+  kill -0 "$program" 2>/dev/null || { cat "$work/vantelo.log"; fail "the installed vantelo.exe ended"; break; }
+  # Wine learns the pointer's place from motion events: nudge it inside
+  # the close strip (the box's rightmost columns), where the close box's
+  # frame marks the box's top row.
+  ((i % 8 == 1)) && xdotool mousemove 798 598 mousemove 799 599
+  sleep 0.5
+  import -window root "$work/shown.ppm"
+  green="$(convert "$work/shown.ppm" -crop 150x60+650+540 +repage -fuzz 2% -fill black +opaque '#00FF00' \
+    -fill white -opaque '#00FF00' -format '%[fx:round(mean*w*h)]' info:)"
+  ((green > 20)) || continue
+  compare "$work/before.ppm" "$work/shown.ppm" -compose src -highlight-color white -lowlight-color black \
+    "$work/diff.png" 2>/dev/null
+  change="$(convert "$work/diff.png" -format '%@' info:)"
+  rest="${change#*x}"; rest="${rest#*+}"
+  x="${rest%%+*}" y="${rest#*+}"
+  ((x >= 650)) && box_height=$((600 - y)) && break
+done
+# Without a font.dat in its working folder the program draws with a blank
+# font of 1-pixel glyphs, in a box 7 pixels high.
+if [[ -n "$box_height" ]] && ((box_height > 7)); then
+  ok "the installed vantelo.exe shows the box in corner 3 in the prefs.txt's colour, $box_height pixels high (the installed font.dat)"
+else
+  fail "the installed vantelo.exe: box ${box_height:-not shown} pixels high in #00FF00; more than 7 with the installed font.dat"
+fi
+grep -q '^Corner number' "$install/prefs.txt" \
+  && ok "prefs.txt in the install folder was read and completed with the defaults" \
+  || fail "prefs.txt in the install folder was not completed: the program did not work there"
+kill "$program" 2>/dev/null
+wineserver -k 2>/dev/null
+wait "$program" 2>/dev/null
+cp "$install/prefs.txt" "$work/prefs.kept"
+
+# --- uninstall --------------------------------------------------------------------------
+check_removed() {
+  local lnk
+  for lnk in "$startup_lnk" "$menu_lnk"; do [[ ! -e "$lnk" ]] || fail "$1: $lnk is still there"; done
+  wine reg query "$key" > /dev/null 2>&1 && fail "$1: the uninstall entry is still there"
+}
+wine "$install/uninstall.exe" /S > "$work/uninstall.log" 2>&1 || fail "uninstall.exe /S failed"
+# The uninstaller runs on from a copy of itself: wait for the prefix's processes.
+wineserver -w
+left="$(cd "$install" 2>/dev/null && ls -A | tr '\n' ' ')"
+[[ "$left" == "prefs.txt " ]] && cmp -s "$install/prefs.txt" "$work/prefs.kept" \
+  && ok "uninstall /S removed everything but prefs.txt (kept as it was)" \
+  || fail "uninstall /S left '$left' in $install_windows"
+check_removed "uninstall /S"
+
+run_setup || die "the second install failed"
+wine "$install/uninstall.exe" /S /REMOVESETTINGS > "$work/uninstall.log" 2>&1 || fail "uninstall.exe /S /REMOVESETTINGS failed"
+wineserver -w
+[[ ! -e "$install" ]] && ok "uninstall /S /REMOVESETTINGS removed prefs.txt and the folder too" \
+  || fail "uninstall /S /REMOVESETTINGS left $(ls -A "$install" | tr '\n' ' ')"
+check_removed "uninstall /S /REMOVESETTINGS"
+
+if ((failures)); then
+  echo "$failures installer checks failed"
+  exit 1
+fi
+echo "installer checks passed"
