@@ -2,7 +2,7 @@
 # What vantelo costs on a Wayland compositor (headless sway, 1280x800):
 #   wayland_cost.sh VANTELO FONT.DAT POINTER_DEVICE [SECONDS]
 # CPU time of the process from /proc over SECONDS (default 30) and its
-# wake-ups (voluntary context switches) while the box is hidden with the
+# wake-ups (context switches, voluntary and not) while the box is hidden with the
 # pointer still elsewhere, then while it is shown with the pointer still;
 # resident memory (VmRSS, VmHWM); and the appear latency: from the pointer's
 # arrival over the watching strip (the compositor's enter event) to the
@@ -38,14 +38,14 @@ run_vantelo ''
 sleep 2
 vpid="$vantelo_pid"
 cpu_ns() { awk '{print $1}' "/proc/$vpid/schedstat"; }
-switches() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$vpid/status"; }
+switches() { awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$vpid/status"; }
 measure() {
   local before after start end wake_before wake_after
   before="$(cpu_ns)"; wake_before="$(switches)"; start="$(date +%s%N)"
   sleep "$seconds"
   after="$(cpu_ns)"; wake_after="$(switches)"; end="$(date +%s%N)"
   awk -v t=$((after - before)) -v w=$((end - start)) -v n=$((wake_after - wake_before)) \
-    'BEGIN { printf "%.3f%% of one core (%.3f s CPU over %.1f s), %.1f wake-ups a second", 100 * t / w, t / 1e9, w / 1e9, n * 1e9 / w }'
+    'BEGIN { printf "%.2f wake-ups/s, %.4f%% of one core (%.4f s CPU over %.1f s)", n / (w / 1e9), 100 * t / w, t / 1e9, w / 1e9 }'
 }
 echo "hidden:          $(measure)"
 show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png" || echo "the box did not show"

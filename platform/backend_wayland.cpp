@@ -160,6 +160,7 @@ struct LayerSurface {
   uint32_t width;          // as the latest configure gave it
   uint32_t height;
   int closed;              // the compositor took it away
+  int mapped;              // a buffer was committed
   wl_callback* frame;      // the frame callback asked for with the latest commit
   ShmBuffer buffers[BUFFERS_PER_SURFACE];
 };
@@ -479,19 +480,38 @@ static bool same_rect(PlatformRect a, PlatformRect b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Maps a transparent strip: every pixel zero, which premultiplied is clear.
-static void strip_make(int index, const Placement& p, StripEdge edge) {
-  LayerSurface* s = &strips[index];
-  strip_edges[index] = edge;
-  if (!layer_surface_make(s, p, "vantelo-watch")) return;
+// Maps a configured strip with a transparent buffer: every pixel zero, which
+// premultiplied is clear.
+static void strip_map(LayerSurface* s) {
+  if (s->mapped || !s->configured || s->closed || !s->width || !s->height) return;
   ShmBuffer* b = free_buffer(s, int(s->width), int(s->height));
   if (!b) return;
   std::memset(b->pixels, 0, b->size);
   present(s, b);
+  s->mapped = 1;
+}
+
+// Makes a strip and maps it once configured. A compositor too busy to
+// configure it at once leaves it to a later pass (strips_ready).
+static void strip_make(int index, const Placement& p, StripEdge edge) {
+  LayerSurface* s = &strips[index];
+  strip_edges[index] = edge;
+  layer_surface_make(s, p, "vantelo-watch");
+  strip_map(s);
+}
+
+// Maps the strips configured since they were made. 0 when one was closed
+// by the compositor: the watch is then made anew.
+static int strips_ready() {
+  for (int i = 0; i < strip_count; i++) {
+    if (strips[i].closed) return 0;
+    strip_map(&strips[i]);
+  }
+  return 1;
 }
 
 void wayland_box_place(PlatformRect rect) {
-  if (watching && same_rect(rect, watched)) return;
+  if (watching && same_rect(rect, watched) && strips_ready()) return;
   // The compositor may report the pointer over a new strip while the next
   // one is being made, so the old strips' pointer state goes first.
   if (pointer_over == OVER_STRIP) pointer_over = OVER_NOTHING;
@@ -596,17 +616,25 @@ static void wait_for_frame(LayerSurface* s) {
   while (s->frame && monotonic_ms() < end) read_events(int(end - monotonic_ms()));
 }
 
+// The box's buffer has this many pixels a logical unit each way. The popup
+// draws at 1 for now; the surface's size stays in logical units, and only
+// the buffer's would grow with a larger scale (then also given to
+// wl_surface_set_buffer_scale).
+constexpr int BOX_BUFFER_SCALE = 1;
+
 int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
-  if (width <= 0 || height <= 0) {
+  // The surface, in the compositor's logical units.
+  const int surface_width = rect.right - rect.left;
+  const int surface_height = rect.bottom - rect.top;
+  if (surface_width <= 0 || surface_height <= 0) {
     wayland_box_hide();
     return 0;
   }
   if (box_shown && !same_rect(rect, shown_rect)) wayland_box_hide();
   if (!box_shown) {
     const uint32_t anchor = anchor_for(rect);
-    if (!layer_surface_make(&box_surface, Placement{anchor, width, height, 0, 0, 0, 0, 0}, "vantelo")) {
+    if (!layer_surface_make(&box_surface, Placement{anchor, surface_width, surface_height, 0, 0, 0, 0, 0},
+                            "vantelo")) {
       layer_surface_destroy(&box_surface);
       return 0;
     }
@@ -615,14 +643,16 @@ int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   } else {
     wait_for_frame(&box_surface);
   }
-  // Every buffer still held by the compositor: this frame is skipped and
-  // the box keeps the last one.
-  ShmBuffer* b = free_buffer(&box_surface, width, height);
+  // The buffer, in the rows' pixels. Every buffer still held by the
+  // compositor: this frame is skipped and the box keeps the last one.
+  const int buffer_width = surface_width * BOX_BUFFER_SCALE;
+  const int buffer_height = surface_height * BOX_BUFFER_SCALE;
+  ShmBuffer* b = free_buffer(&box_surface, buffer_width, buffer_height);
   if (!b) return 1;
-  for (int y = 0; y < height; y++) {
+  for (int y = 0; y < buffer_height; y++) {
     const uint8_t* from = rows + size_t(y) * size_t(pitch);
     uint8_t* to = b->pixels + size_t(y) * size_t(b->stride);
-    for (int x = 0; x < width; x++, from += 3, to += 4) {
+    for (int x = 0; x < buffer_width; x++, from += 3, to += 4) {
       // Over a desktop that could not be read, black is see-through.
       const bool clear = !desktop_exact && from[0] == 0 && from[1] == 0 && from[2] == 0;
       to[0] = clear ? 0 : from[0];
