@@ -57,6 +57,11 @@ wait_shot() {
   return 1
 }
 differs_from() { ! same_image "$2" "$1"; }
+# Whether vantelo still runs, and the end of what it said: for a missing box.
+vantelo_state() {
+  kill -0 "$vantelo_pid" 2>/dev/null && echo -n "vantelo running" || echo -n "vantelo ended"
+  echo "; stderr: $(tail -3 "$work/stderr.txt")"
+}
 
 equals() { same_image "$2" "$1"; }
 
@@ -98,7 +103,7 @@ if show_at $((W - 1)) $((H - 1)) "$scratch/c3.png" "$scratch/desktop.png"; then
   wait_shot "$scratch/gone.png" equals "$scratch/desktop.png" "$scratch/gone.png" ||
     fail "screen not as before after the pointer left: $(changed_area "$scratch/desktop.png" "$scratch/gone.png")"
 else
-  fail "no box after the pointer reached the corner: $(cat "$work/stderr.txt")"
+  fail "no box after the pointer reached the corner ($(vantelo_state))"
 fi
 stop_vantelo
 end_case
@@ -111,7 +116,7 @@ if show_at 0 0 "$scratch/c7.png" "$scratch/desktop.png"; then
   read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
   ((ax == 0 && ay == 0 && aw == 150 && ah < 40)) || fail "box not in the top left corner: $area"
 else
-  fail "no box in corner 7"
+  fail "no box in corner 7 ($(vantelo_state))"
 fi
 pointer 300 300
 wait_shot "$scratch/gone.png" equals "$scratch/desktop.png" "$scratch/gone.png" || fail "not gone"
@@ -127,7 +132,7 @@ if show_at $((W / 2)) $((H / 2)) "$scratch/c5.png" "$scratch/desktop.png"; then
   ((aw == 150 && ax == (W - 150) / 2 && (ay == (H - ah) / 2 || ay == (H - ah + 1) / 2))) ||
     fail "box not in the middle: $area"
 else
-  fail "no box in corner 5"
+  fail "no box in corner 5 ($(vantelo_state))"
 fi
 stop_vantelo
 end_case
@@ -146,7 +151,7 @@ if show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; th
   shot "$scratch/still.png"
   same_image "$scratch/still.png" "$scratch/desktop.png" || fail "box back within the 300 seconds"
 else
-  fail "no box"
+  fail "no box ($(vantelo_state))"
 fi
 stop_vantelo
 end_case
@@ -158,7 +163,7 @@ if show_at $((W - 1 - 140)) $((H - 1)) "$scratch/pht.png" "$scratch/desktop.png"
   button release button2
   wait_for 30 test -s "$work/PFX-PHT32.txt" || fail "no PFX-PHT32.txt after the middle button"
 else
-  fail "no box"
+  fail "no box ($(vantelo_state))"
 fi
 stop_vantelo
 end_case
@@ -170,7 +175,7 @@ if show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; th
   wait_shot "$scratch/killed.png" equals "$scratch/desktop.png" "$scratch/killed.png" ||
     fail "the box stayed after SIGKILL: $(changed_area "$scratch/desktop.png" "$scratch/killed.png")"
 else
-  fail "no box"
+  fail "no box ($(vantelo_state))"
   stop_vantelo
 fi
 end_case
@@ -215,7 +220,7 @@ for look in L S B X D; do
   if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     x11_reference "$prefs" "$scratch/x11_$look.png"
     run_vantelo "$prefs"
-    show_at "$HOURS_X" $((H - 1)) "$scratch/wl_$look.png" "$scratch/desktop.png" || fail "no box"
+    show_at "$HOURS_X" $((H - 1)) "$scratch/wl_$look.png" "$scratch/desktop.png" || fail "no box ($(vantelo_state))"
     pointer "$HOURS_X" $((H - 5))
     sleep 0.3
     shot "$scratch/wl_$look.png"
@@ -252,7 +257,7 @@ if show_at "$HOURS_X" $((H - 1)) "$scratch/alpha.png" "$scratch/desktop.png"; th
     -fill black +opaque '#80FFC0' -fill white -opaque '#80FFC0' -format '%[fx:int(mean*w*h+0.5)]' info:)"
   ((text_pixels > 20)) || fail "only $text_pixels pixels of the text colour"
 else
-  fail "no box"
+  fail "no box ($(vantelo_state))"
 fi
 stop_vantelo
 end_case
@@ -281,7 +286,7 @@ if show_at $((W - 1)) $((H - 1)) "$scratch/above.png" "$scratch/bar_desktop.png"
   pointer 100 100
   wait_shot "$scratch/gone.png" equals "$scratch/bar_desktop.png" "$scratch/gone.png" || fail "not gone"
 else
-  fail "no box above the bar"
+  fail "no box above the bar ($(vantelo_state))"
 fi
 stop_vantelo
 end_case
