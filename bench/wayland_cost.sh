@@ -3,7 +3,8 @@
 #   wayland_cost.sh VANTELO FONT.DAT POINTER_DEVICE [SECONDS]
 # CPU time of the process from /proc over SECONDS (default 30) and its
 # wake-ups (context switches, voluntary and not) while the box is hidden with the
-# pointer still elsewhere, then while it is shown with the pointer still;
+# pointer still elsewhere, hidden with the pointer moving elsewhere, then
+# while it is shown with the pointer still;
 # resident memory (VmRSS, VmHWM); and the appear latency: from the pointer's
 # arrival over the watching strip (the compositor's enter event) to the
 # box's first buffer committed, read from the protocol log of a second run
@@ -48,6 +49,16 @@ measure() {
     'BEGIN { printf "%.2f wake-ups/s, %.4f%% of one core (%.4f s CPU over %.1f s)", n / (w / 1e9), 100 * t / w, t / 1e9, w / 1e9 }'
 }
 echo "hidden:          $(measure)"
+# The pointer moving elsewhere, as fast as swaymsg can move it: a Wayland
+# program hears of the pointer only over its own surfaces.
+# The mover stops itself at the stop file, so no swaymsg is cut off.
+mover() { while [[ ! -e "$scratch/stop" ]]; do pointer 300 300; pointer 310 305; done; }
+mover &
+mover_pid=$!
+pids+=("$mover_pid")
+echo "hidden, moving:  $(measure)"
+touch "$scratch/stop"
+wait "$mover_pid" 2>/dev/null
 show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png" || echo "the box did not show"
 sleep 1
 echo "shown, still:    $(measure)"
