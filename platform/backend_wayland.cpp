@@ -46,7 +46,10 @@ static int output_count = 0;
 static wl_output* box_output = nullptr;
 
 // Set by every listener that reports something the popup may act on, so that
-// a wait can end early.
+// a wait can end early; cleared when the popup asks where the pointer is,
+// since that answer takes in everything noted so far. Events are read in
+// other calls too (a sleep, a frame wait, a screen copy): what they note
+// after that question still ends the next wait at once.
 static int news = 0;
 
 static uint64_t monotonic_ms() {
@@ -545,6 +548,7 @@ void wayland_box_place(PlatformRect rect) {
 }
 
 void wayland_pointer_position(int* x, int* y) {
+  news = 0;
   const PlatformRect b = pointer_over == OVER_BOX ? shown_rect : watched;
   const int local_x = int(pointer_x);
   const int local_y = int(pointer_y);
@@ -771,7 +775,6 @@ int wayland_box_read_desktop(PlatformRect rect, uint8_t* out) {
 
 int wayland_wait_until_due(uint32_t due_in_ms) {
   const uint64_t end = monotonic_ms() + due_in_ms;
-  news = 0;
   while (!news) {
     const uint64_t now = monotonic_ms();
     if (now >= end) return 0;
