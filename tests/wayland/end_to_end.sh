@@ -168,6 +168,32 @@ fi
 stop_vantelo
 end_case
 
+# Away and straight back, with no motion after, three times in one run: the
+# box comes back each time within 2 s (long before the next settings check,
+# which would bring it anyway), from the compositor's one report of the
+# pointer over the strip.
+begin_case "the pointer away from the box and straight back: the box returns"
+run_vantelo "$PREFS_BOXED"
+if show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
+  returned=0
+  for try in 1 2 3; do
+    pointer 100 100
+    pointer $((W - 1)) $((H - 1))
+    for _ in $(seq 20); do
+      sleep 0.1
+      shot "$scratch/back.png" && ! same_image "$scratch/back.png" "$scratch/desktop.png" && { returned=$((returned + 1)); break; }
+    done
+    # Gone again before the next try.
+    pointer 100 100
+    wait_shot "$scratch/gone.png" equals "$scratch/desktop.png" "$scratch/gone.png" || fail "not gone"
+  done
+  ((returned == 3)) || fail "the box came back within 2 s only $returned times of 3 ($(vantelo_state))"
+else
+  fail "no box ($(vantelo_state))"
+fi
+stop_vantelo
+end_case
+
 begin_case "SIGKILL while shown leaves nothing"
 run_vantelo ''
 if show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
