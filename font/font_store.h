@@ -168,7 +168,7 @@ void font_set_name(Font* font, const char* text);
 // record, its name (without terminator) and each glyph block.
 size_t font_store_size();
 
-// For tests and tools: frees every font and the list and returns the store to
-// its start state (no list, no current font, metrics 0, last_style_request
-// zeroed). The mixing tables are not touched (see mixing_tables_reset).
+// For tests, tools and a program loading its font afresh: frees every font
+// and the list and returns the store to its start state (no list, no current
+// font, metrics 0, last_style_request zeroed). The mixing tables are not touched (see mixing_tables_reset).
 void font_store_reset();

@@ -60,7 +60,7 @@ static const PlatformServices linux_services = {
     x11_surface_describe,  nullptr,                 nullptr,              x11_surface_release,
     x11_work_area,         x11_pointer_position,    x11_key_down,         linux_exit_process,
     x11_box_read_desktop,  x11_box_show,            x11_box_hide,         nullptr,
-    x11_wait_until_due,    x11_wait_sees_input,
+    x11_wait_until_due,    x11_wait_sees_input,     x11_desktop_scale_percent,
 };
 
 // On Wayland the box is a surface of its own, the pointer is seen only over
@@ -72,7 +72,8 @@ static const PlatformServices linux_wayland_services = {
     wayland_surface_describe,  nullptr,                  nullptr,                wayland_surface_release,
     wayland_work_area,         wayland_pointer_position, wayland_key_down,       linux_exit_process,
     wayland_box_read_desktop,  wayland_box_show,         wayland_box_hide,       wayland_box_place,
-    wayland_wait_until_due,    wayland_wait_sees_input,
+    // The desktop's scale is not yet read on Wayland: the popup takes 100.
+    wayland_wait_until_due,    wayland_wait_sees_input,  nullptr,
 };
 
 const PlatformServices* platform_native_services() {

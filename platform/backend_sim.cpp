@@ -51,6 +51,7 @@ static int sim_keys[256];
 // a key, cleared by the next pointer query or by a wait that reports it.
 static int sim_input_pending;
 static int sim_waits_see_input;
+static int sim_desktop_scale;
 // A pointer move planned to happen during a later wait.
 static int sim_move_planned;
 static uint32_t sim_move_after_ms;
@@ -385,13 +386,15 @@ static int sim_wait_until_due(uint32_t due_in_ms) {
 
 static int sim_wait_sees_input() { return sim_waits_see_input; }
 
+static int sim_desktop_scale_percent() { return sim_desktop_scale; }
+
 static const PlatformServices sim_services = {
     sim_tick_count,       sim_counter_frequency, sim_counter,        sim_sleep,
     sim_wall_seconds,     sim_message_box,       sim_display_open,   sim_surface_create,
     sim_surface_describe, sim_surface_lock,      sim_surface_unlock, sim_surface_release,
     sim_work_area_get,    sim_pointer_position,  sim_key_down,       sim_exit_process,
     nullptr,              nullptr,               nullptr,            nullptr,
-    sim_wait_until_due,   sim_wait_sees_input,
+    sim_wait_until_due,   sim_wait_sees_input,   sim_desktop_scale_percent,
 };
 
 static const PlatformServices sim_box_window_services = {
@@ -400,7 +403,7 @@ static const PlatformServices sim_box_window_services = {
     sim_surface_describe, sim_box_mode_lock,     sim_box_mode_unlock,  sim_surface_release,
     sim_work_area_get,    sim_pointer_position,  sim_key_down,         sim_exit_process,
     sim_box_read_desktop, sim_box_show,          sim_box_hide,         sim_box_place,
-    sim_wait_until_due,   sim_wait_sees_input,
+    sim_wait_until_due,   sim_wait_sees_input,   sim_desktop_scale_percent,
 };
 
 static void free_screen() {
@@ -412,7 +415,10 @@ static void free_screen() {
   sim_width = sim_height = sim_bits = sim_pitch = 0;
 }
 
+void platform_sim_set_desktop_scale_percent(int percent) { sim_desktop_scale = percent; }
+
 void platform_sim_install() {
+  sim_desktop_scale = 0;
   sim_ticks = 0;
   sim_frequency = 1000000u;
   sim_frequency_available = 1;

@@ -3,7 +3,7 @@
 // with the default display driver and the cooperative level DDSCL_NORMAL,
 // and every pass creates the primary surface, describes it, locks only the
 // popup's rectangle and releases the surface again. The work area, pointer,
-// keys and message box come from user32; the clocks and sleep from kernel32.
+// keys and message box come from user32, the screen's DPI from gdi32; the clocks and sleep from kernel32.
 #include <windows.h>
 #include <ddraw.h>
 
@@ -137,6 +137,18 @@ static void windows_pointer_position(int* x, int* y) {
 // PlatformKey values are the virtual-key codes: VK_LBUTTON, VK_RBUTTON, 'S'.
 static int windows_key_down(PlatformKey key) { return (GetAsyncKeyState(int(key)) & 0x8000) ? 1 : 0; }
 
+// The screen's logical dots per inch as a percent of 96: 200 with the
+// display set to 200 %. The process is DPI-aware from display_open on, so
+// Windows reports the real setting (of the primary monitor, where the work
+// area is) rather than 96; Wine reports its LogPixels registry value.
+static int windows_desktop_scale_percent() {
+  HDC screen = GetDC(nullptr);
+  if (!screen) return 0;
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? (dpi * 100 + 48) / 96 : 0;
+}
+
 static const PlatformServices windows_services = {
     windows_tick_count,       windows_counter_frequency, windows_counter,        windows_sleep,
     windows_wall_seconds,     windows_message_box,       windows_display_open,   windows_surface_create,
@@ -147,6 +159,7 @@ static const PlatformServices windows_services = {
     nullptr,                  nullptr,                   nullptr,                nullptr,
     // No input to wait on: with nothing shown the loop polls.
     nullptr,                  nullptr,
+    windows_desktop_scale_percent,
 };
 
 const PlatformServices* platform_native_services() { return &windows_services; }

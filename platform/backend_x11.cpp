@@ -919,3 +919,55 @@ void x11_message_box(const char* title, const char* text) {
   read_refresh_period();
   work_area_stale = 1;
 }
+
+// --- the desktop's scale -------------------------------------------------------------
+
+// The value of the "Xft.dpi" line in resource text (lines "name:<blanks>value"),
+// the last such line winning as when xrdb merges; 0 when there is none or it is
+// not a positive number.
+static double xft_dpi_in(const char* text) {
+  static const char NAME[] = "Xft.dpi";
+  double dpi = 0.0;
+  for (const char* line = text; line && *line;) {
+    const char* end = std::strchr(line, '\n');
+    if (std::strncmp(line, NAME, sizeof NAME - 1) == 0) {
+      const char* p = line + sizeof NAME - 1;
+      while (*p == ' ' || *p == '\t') p++;
+      if (*p == ':') {
+        char* after = nullptr;
+        const double value = std::strtod(p + 1, &after);
+        dpi = (after != p + 1 && value > 0.0 && value < 1e6) ? value : 0.0;
+      }
+    }
+    line = end ? end + 1 : nullptr;
+  }
+  return dpi;
+}
+
+// Reads the root window's RESOURCE_MANAGER now, rather than the copy Xlib
+// took when the connection opened, so that a later xrdb counts.
+static int scale_from_resources(Display* connection) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  const int read = XGetWindowProperty(connection, RootWindow(connection, DefaultScreen(connection)),
+                                      XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING, &type, &format, &count,
+                                      &left, &data);
+  int percent = 0;
+  if (read == Success && data && type == XA_STRING && format == 8) {
+    const double dpi = xft_dpi_in(reinterpret_cast<const char*>(data));
+    if (dpi > 0.0) percent = int(dpi * 100.0 / 96.0 + 0.5);
+  }
+  if (data) XFree(data);
+  return percent;
+}
+
+int x11_desktop_scale_percent() {
+  if (display) return scale_from_resources(display);
+  Display* own = XOpenDisplay(nullptr);
+  if (!own) return 0;
+  const int percent = scale_from_resources(own);
+  XCloseDisplay(own);
+  return percent;
+}

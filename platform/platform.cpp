@@ -64,6 +64,11 @@ int platform_wait_sees_input() {
   return services->wait_sees_input ? services->wait_sees_input() : 0;
 }
 
+int platform_desktop_scale_percent() {
+  const PlatformServices* services = platform_services();
+  return services->desktop_scale_percent ? services->desktop_scale_percent() : 0;
+}
+
 PlatformCount platform_count_split(uint64_t value) {
   PlatformCount count;
   count.low = uint32_t(value & 0xFFFFFFFFu);

@@ -171,6 +171,11 @@ struct PlatformServices {
   // sleep, so that a caller that must notice the pointer has to come back
   // as often as it wants to look. Null counts as 0.
   int (*wait_sees_input)();
+  // The scale the desktop asks of what it shows, in percent of a 96-dpi
+  // screen (200 on a desktop set to twice the size), read afresh on each
+  // call; 0 when it says none. Works before display_open too. Null counts
+  // as 0.
+  int (*desktop_scale_percent)();
 };
 
 // --- services -----------------------------------------------------------------
@@ -202,6 +207,8 @@ void platform_box_place(PlatformRect rect);
 // returns 0.
 int platform_wait_until_due(uint32_t due_in_ms);
 int platform_wait_sees_input();
+// The desktop's scale in percent; 0 when unknown (the popup then takes 100).
+int platform_desktop_scale_percent();
 
 // --- calendar layer (calendar_posix.cpp; a Windows build swaps this file) ------
 // Converts a file time to a UTC calendar time. Returns 1, or 0 when the file

@@ -12,7 +12,7 @@
 // wall clock 0, no message shown, no screen (surface creation fails until
 // platform_sim_set_screen), pointer at (0, 0), no key down, no failures
 // planned, checking on, waits that see input, no input pending and no move
-// planned. Sleeping advances the tick count, the counter and the wall clock
+// planned, no desktop scale. Sleeping advances the tick count, the counter and the wall clock
 // by the time slept; so does waiting, by the time waited.
 void platform_sim_install();
 void platform_sim_set_tick_count(uint32_t ticks);
@@ -48,6 +48,8 @@ void platform_sim_plan_pointer_move(uint32_t after_ms, int x, int y, int as_inpu
 // 0: the waits cannot see input (as on a backend that only sleeps): every
 // wait lasts to its due time and wait_sees_input says 0. 1 again by default.
 void platform_sim_set_waits_see_input(int on);
+// What desktop_scale_percent reports (0: the desktop says no scale).
+void platform_sim_set_desktop_scale_percent(int percent);
 
 // Planned failures: the next `count` calls of the service fail (-1: every
 // call until planned again with 0).

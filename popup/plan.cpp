@@ -36,8 +36,8 @@ int popup_display_mode(uint32_t corner, PlatformRect box, int px, bool tev_date_
   return int(mode);
 }
 
-bool popup_over_close_strip(PlatformRect box, int px, int py) {
-  return px >= box.right - CLOSE_BOX_SIZE && px < box.right && py >= box.top && py < box.bottom;
+bool popup_over_close_strip(PlatformRect box, int px, int py, int strip_width) {
+  return px >= box.right - strip_width && px < box.right && py >= box.top && py < box.bottom;
 }
 
 PopupPlan popup_plan(const PopupPlanInput* input) {
@@ -51,6 +51,6 @@ PopupPlan popup_plan(const PopupPlanInput* input) {
                !(input->suppressed_until > input->now);
   plan.display_mode =
       popup_display_mode(settings.corner, plan.box, px, settings.tev_date_enabled, settings.pht_enabled);
-  plan.over_close_strip = popup_over_close_strip(plan.box, px, py);
+  plan.over_close_strip = popup_over_close_strip(plan.box, px, py, input->close_strip_width);
   return plan;
 }

@@ -11,7 +11,8 @@
 //                area's border (over a taskbar, say).
 //   bands        the box split into equal vertical bands, one per reading,
 //                mode 0 against the screen edge of the corner.
-//   close strip  the box's rightmost CLOSE_BOX_SIZE columns: with the
+//   close strip  the box's rightmost columns, CLOSE_BOX_SIZE of them at
+//                100 % and as many as the close box is wide: with the
 //                pointer there the close box is drawn, and a button pressed
 //                keeps the popup away for CLOSE_SUPPRESS_SECONDS.
 #pragma once
@@ -21,6 +22,7 @@
 #include "platform/platform.h"
 #include "popup/settings.h"
 
+// The box's sizes at 100 %; popup/scale.h gives them at other scales.
 constexpr int POPUP_WIDTH = 150;
 // Added to the font's largest glyph height for the box's height.
 constexpr int POPUP_HEIGHT_MARGIN = 6;
@@ -38,6 +40,7 @@ struct PopupPlanInput {
   double suppressed_until;  // the close box keeps the popup away until then
   int box_width;
   int box_height;
+  int close_strip_width;  // CLOSE_BOX_SIZE at 100 %
 };
 
 struct PopupPlan {
@@ -64,5 +67,6 @@ bool popup_in_hot_region(uint32_t corner, PlatformRect box, int px, int py);
 // beyond the box's outer edge by more than one band.
 int popup_display_mode(uint32_t corner, PlatformRect box, int px, bool tev_date_enabled, bool pht_enabled);
 
-// Whether the pointer is over the strip that reveals the close box.
-bool popup_over_close_strip(PlatformRect box, int px, int py);
+// Whether the pointer is over the strip that reveals the close box: the
+// box's rightmost strip_width columns.
+bool popup_over_close_strip(PlatformRect box, int px, int py, int strip_width = CLOSE_BOX_SIZE);

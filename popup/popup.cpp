@@ -8,6 +8,7 @@
 
 #include "font/font_store.h"
 #include "font/variants.h"
+#include "platform/folders.h"
 #include "popup/installation.h"
 #include "popup/popup_draw.h"
 #include "popup/seconds_clock.h"
@@ -29,9 +30,9 @@ static BoxImage draw_box(void* context, const uint8_t* under) {
   reading_fill(loop->reading_text, loop->display_mode, loop->boot_epoch);
   popup_set_monospace(loop->display_mode == DISPLAY_PHT);
   if (loop->display_mode == DISPLAY_PHT && platform_key_down(PLATFORM_KEY_S)) loop->effects.export_pht = true;
-  popup_draw_reading(&loop->settings, loop->reading_text, width, height);
+  popup_draw_reading(&loop->settings, loop->reading_text, width, height, &loop->metrics);
   if (loop->plan.over_close_strip) {
-    popup_draw_close_box(width);
+    popup_draw_close_box(width, &loop->metrics);
     if (platform_key_down(PLATFORM_KEY_LEFT_BUTTON) || platform_key_down(PLATFORM_KEY_RIGHT_BUTTON))
       loop->suppressed_until = loop->now + CLOSE_SUPPRESS_SECONDS;
   }
@@ -69,6 +70,85 @@ static void wait_hidden(PopupLoop* loop) {
     }
   }
   loop->last_input_wake = platform_wait_until_due(wait_ms) ? double(SecondsClock()) : 0.0;
+}
+
+// --- the scale: the font and the box's size ---------------------------------------------
+
+// The font for the percent (font.dat, or font-NNN.dat beside it), and the
+// box's size from it.
+static void load_font(PopupLoop* loop, int percent) {
+  char path[4096];
+  if (!scale_font_path(popup_font_path(), percent, path, int(sizeof path))) percent = 100;
+  font_store_reset();
+  font_load(percent == 100 ? popup_font_path() : path, "normal");
+  loop->metrics = popup_metrics(percent);
+  loop->popup_width = loop->metrics.width;
+  loop->popup_height = int(current_max_height) + loop->metrics.height_margin;
+}
+
+// Opens the canvas at the box's size.
+static void open_canvas(PopupLoop* loop) {
+  canvas_open(nullptr, loop->popup_width, loop->popup_height, POPUP_TITLE, 3, 0);
+  // Whole 3-byte rows without gaps, so that the saved pixels go into the
+  // draw plane as one block.
+  loop->canvas_ready = canvas.bytes_per_pixel == 3 && canvas.width == loop->popup_width &&
+                       canvas.height == loop->popup_height && canvas.draw_pitch == loop->popup_width * 3;
+  loop->screen.width = loop->popup_width;
+  loop->screen.height = loop->popup_height;
+}
+
+// The percents a font is found for: 100 (font.dat, whether or not it is
+// there: its absence has its own rules) and each of FONT_SCALES whose
+// font-NNN.dat lies beside it. Returns the count.
+static int available_scales(int* out) {
+  int count = 0;
+  out[count++] = 100;
+  char path[4096];
+  for (int i = 0; i < FONT_SCALE_COUNT; i++)
+    if (FONT_SCALES[i] != 100 && scale_font_path(popup_font_path(), FONT_SCALES[i], path, int(sizeof path)) &&
+        platform_readable_file(path))
+      out[count++] = FONT_SCALES[i];
+  return count;
+}
+
+// The percent to draw at for a wanted scale in a work area: the nearest
+// font's, stepping down to smaller fonts while the box would not fit the
+// area (100 % at the least). Leaves that font loaded (the loop's metrics and
+// size with it); the canvas is not touched.
+static int choose_scale(PopupLoop* loop, int wanted, PlatformRect work_area) {
+  int available[FONT_SCALE_COUNT + 1];
+  // Nothing is looked for when only font.dat could be chosen.
+  int count = wanted == 100 ? 1 : available_scales(available);
+  if (count == 1) available[0] = 100;
+  for (;;) {
+    const int percent = scale_nearest(wanted, available, count);
+    if (loop->metrics.percent != percent) load_font(loop, percent);
+    if (percent == 100 || scale_box_fits(&loop->metrics, loop->popup_height, work_area)) return percent;
+    // Too big: this font and every larger one are out.
+    int kept = 0;
+    for (int i = 0; i < count; i++)
+      if (available[i] < percent) available[kept++] = available[i];
+    count = kept;
+    wanted = percent;
+  }
+}
+
+// Chooses the scale again when what it depends on changed; reopens the
+// canvas when the box's size changed with it.
+static void rescale(PopupLoop* loop, PlatformRect work_area) {
+  const int wanted = scale_wanted_percent(loop->settings.scale_percent, loop->desktop_scale_percent);
+  const int64_t area_width = int64_t(work_area.right) - work_area.left;
+  const int64_t area_height = int64_t(work_area.bottom) - work_area.top;
+  if (wanted == loop->scale_wanted && area_width == loop->scale_area_width && area_height == loop->scale_area_height)
+    return;
+  loop->scale_wanted = wanted;
+  loop->scale_area_width = area_width;
+  loop->scale_area_height = area_height;
+  const int width = loop->popup_width, height = loop->popup_height;
+  choose_scale(loop, wanted, work_area);
+  if (loop->popup_width == width && loop->popup_height == height && loop->canvas_ready) return;
+  canvas_close(0);
+  open_canvas(loop);
 }
 
 // --- the pass ---------------------------------------------------------------------------------
@@ -111,11 +191,13 @@ PopupPassKind popup_pass(PopupLoop* loop) {
     } else {
       prefs_free(table);
     }
+    loop->desktop_scale_percent = platform_desktop_scale_percent();
     loop->next_prefs_refresh = loop->now + PREFS_REFRESH_SECONDS;
   }
   PopupPlanInput input;
   input.settings = &loop->settings;
   platform_work_area(&input.work_area);
+  if (!screen_copy_on_screen(&loop->screen)) rescale(loop, input.work_area);
   // Told before the pointer is asked for: a backend that sees the pointer
   // only over its own surfaces watches where the box would show.
   platform_box_place(popup_place_box(loop->settings.corner, input.work_area, loop->popup_width, loop->popup_height));
@@ -124,6 +206,7 @@ PopupPassKind popup_pass(PopupLoop* loop) {
   input.suppressed_until = loop->suppressed_until;
   input.box_width = loop->popup_width;
   input.box_height = loop->popup_height;
+  input.close_strip_width = loop->metrics.close_size;
   loop->plan = popup_plan(&input);
   loop->box = loop->plan.box;
   loop->shown = loop->plan.shown;
@@ -148,24 +231,11 @@ PopupPassKind popup_pass(PopupLoop* loop) {
 // once it has chosen a counter.
 static long double popup_synth_clock() { return SecondsClock(); }
 
-// The font, and the box's size from it.
-static void load_font(PopupLoop* loop) {
-  font_load(popup_font_path(), "normal");
-  loop->popup_width = POPUP_WIDTH;
-  loop->popup_height = int(current_max_height) + POPUP_HEIGHT_MARGIN;
-}
-
 void popup_startup(PopupLoop* loop) {
   std::memset(loop, 0, sizeof *loop);
   synth_clock = popup_synth_clock;
-  load_font(loop);
-  canvas_open(nullptr, loop->popup_width, loop->popup_height, POPUP_TITLE, 3, 0);
-  // Whole 3-byte rows without gaps, so that the saved pixels go into the
-  // draw plane as one block.
-  loop->canvas_ready = canvas.bytes_per_pixel == 3 && canvas.width == loop->popup_width &&
-                       canvas.height == loop->popup_height && canvas.draw_pitch == loop->popup_width * 3;
-  loop->screen.width = loop->popup_width;
-  loop->screen.height = loop->popup_height;
+  load_font(loop, 100);
+  open_canvas(loop);
   loop->screen.saved = nullptr;
   loop->shown = false;
   loop->was_shown = false;
@@ -173,6 +243,7 @@ void popup_startup(PopupLoop* loop) {
   loop->boot_epoch = clock_epoch_now();
   loop->settings = settings_start();
   loop->next_prefs_refresh = 0.0;
+  loop->scale_wanted = 0;
   loop->suppressed_until = 0.0;
   loop->display_mode = -1;
   loop->exit_code = -1;
@@ -212,6 +283,8 @@ const char* popup_usage() {
          "  prefs.txt       settings; looked at every 10 seconds, read when it changed\n"
          "                  and rewritten only to add a missing setting (never created)\n"
          "  font.dat        the bitmap font (read once at start-up)\n"
+         "  font-NNN.dat    the same font for a scale of NNN percent, beside font.dat\n"
+         "                  (the Scale setting, or the desktop's: Xft.dpi / 96)\n"
          "  PFX-PHT32.txt   written while S is held over the PHT reading\n"
          "\n"
          "--settings-folder  work in $XDG_CONFIG_HOME/vantelo (else ~/.config/vantelo),\n"
@@ -242,12 +315,15 @@ static int print_box(const char* area_text) {
   }
   PopupLoop loop;
   std::memset(&loop, 0, sizeof loop);
-  load_font(&loop);
+  load_font(&loop, 100);
   loop.settings = settings_start();
   PrefsTable table;
   settings_read(&loop.settings, &table);
   prefs_free(table);
   const PopupSettings& s = loop.settings;
+  // The desktop is asked only when the settings leave the scale to it.
+  const int desktop_percent = s.scale_percent ? 0 : platform_desktop_scale_percent();
+  choose_scale(&loop, scale_wanted_percent(s.scale_percent, desktop_percent), work_area);
   const PlatformRect box = popup_place_box(s.corner, work_area, loop.popup_width, loop.popup_height);
   std::printf("box %d %d %d %d\n", box.left, box.top, box.right, box.bottom);
   int first[DISPLAY_PHT + 1], last[DISPLAY_PHT + 1];

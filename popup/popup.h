@@ -31,6 +31,7 @@
 #include "popup/effects.h"
 #include "popup/plan.h"
 #include "popup/readings.h"
+#include "popup/scale.h"
 #include "popup/screen_copy.h"
 #include "popup/settings.h"
 
@@ -72,9 +73,14 @@ enum PopupPassKind {
 };
 
 struct PopupLoop {
-  int popup_width;   // POPUP_WIDTH; the canvas's width
-  int popup_height;  // the current font's largest glyph height + 6; the canvas's height
+  int popup_width;   // the metrics' width (POPUP_WIDTH at 100 %); the canvas's width
+  int popup_height;  // the current font's largest glyph height + the metrics' margin; the canvas's height
   bool canvas_ready; // the canvas opened as popup_width x popup_height at 3 bytes
+  PopupMetrics metrics;        // the box's sizes at the scale in effect (that of the font loaded)
+  int desktop_scale_percent;   // the desktop's scale as last asked, with the settings; 0 unknown
+  int scale_wanted;            // the scale the font was chosen for; 0 before the first pass
+  int64_t scale_area_width;    // the work area's size it was chosen for
+  int64_t scale_area_height;
   PopupSettings settings;
   double now;                 // SecondsClock at the top of the pass
   double next_prefs_refresh;  // prefs.txt is looked at when now passes this
@@ -97,8 +103,8 @@ struct PopupLoop {
   int exit_code;              // -1 while running
 };
 
-// Start-up: loads font.dat as "normal", sizes the box from the font, opens the
-// 3-byte canvas, opens the display, computes boot_epoch and sets the start
+// Start-up: loads font.dat as "normal", sizes the box from the font at 100 %,
+// opens the 3-byte canvas, opens the display, computes boot_epoch and sets the start
 // settings. The canvas stays open for the whole run. Without a display (the
 // platform reports it) it shows NO_DISPLAY_TEXT, asks to end the process with
 // POPUP_EXIT_NO_DISPLAY and sets exit_code to it; with a display that cannot
@@ -106,7 +112,11 @@ struct PopupLoop {
 void popup_startup(PopupLoop* loop);
 
 // One pass of the main loop. A pass that shows nothing ends by waiting
-// popup_hidden_wait_ms for the input to change.
+// popup_hidden_wait_ms for the input to change. While the box is not on
+// screen, a pass whose wanted scale (popup/scale.h: the settings' or the
+// desktop's, asked with every look at the settings) or work area size
+// differs from those the font was chosen for chooses the font again,
+// reloading it and reopening the canvas at the new size when it changes.
 PopupPassKind popup_pass(PopupLoop* loop);
 
 // How long a pass that showed nothing waits (milliseconds from loop->now):

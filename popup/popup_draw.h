@@ -5,20 +5,26 @@
 // when the box sits elsewhere on the canvas, as in the font preview sheet).
 #pragma once
 
+#include "popup/scale.h"
 #include "popup/settings.h"
 
-// Draws the text at (3, 3) as the settings' blend style says:
+// Draws the text at (o, o), o the metrics' text offset (3 at 100 %), as the
+// settings' blend style says; t below is the metrics' stroke (1 at 100 %):
 //   Plain     the text in the chosen paint mode, in the text colour;
-//   Bordered  the text darkened in the background colour at the four
-//             neighbours of (3, 3) and at (3, 3), then lightened on top in the
-//             text colour;
-//   Boxed     the box filled with the background colour and framed in the
-//             background colour screened with grey, then the text solid.
-void popup_draw_reading(const PopupSettings* settings, const char* text, int width, int height);
+//   Bordered  the text darkened in the background colour at every offset
+//             of at most t steps across and down together from (o, o) (at
+//             100 %: its four neighbours and itself), then lightened on top
+//             in the text colour;
+//   Boxed     the box filled with the background colour and framed, t pixels
+//             thick, in the background colour screened with grey, then the
+//             text solid.
+void popup_draw_reading(const PopupSettings* settings, const char* text, int width, int height,
+                        const PopupMetrics* metrics);
 
-// The 9 x 9 close box at the canvas's top right: black, a grey outline, a
-// white cross.
-void popup_draw_close_box(int width);
+// The close box at the canvas's top right, a square of the metrics' close
+// size (9 x 9 at 100 %): black, a grey outline t pixels thick, a white cross
+// of strokes t pixels wide.
+void popup_draw_close_box(int width, const PopupMetrics* metrics);
 
 // Fixed-cell text for the PHT reading, so that its changing digits keep
 // their places.

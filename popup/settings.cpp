@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "popup/scale.h"
 #include "raster/paint.h"
 
 namespace {
@@ -68,6 +69,29 @@ void apply_corner(const char* value, PopupSettings* settings) {
   if (number >= 1) settings->corner = number;
 }
 
+// A whole number of percent from 50 to 400, with or without a '%' after it
+// and blanks around and between; anything else (auto, a fraction, a number out of that
+// range, no line) is auto, 0. Unlike the other settings a bad value does not
+// keep the previous one: the box falls back to the desktop's scale.
+void apply_scale(const char* value, PopupSettings* settings) {
+  settings->scale_percent = 0;
+  if (!value) return;
+  const char* p = value;
+  while (*p == ' ' || *p == '\t') p++;
+  int number = 0;
+  const char* digits = p;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    number = number * 10 + (*p - '0');
+    if (number > SCALE_MAX_PERCENT) return;
+  }
+  if (p == digits) return;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p == '%') p++;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
+  if (*p != '\0' || number < SCALE_MIN_PERCENT) return;
+  settings->scale_percent = number;
+}
+
 void apply_tev_date(const char* value, PopupSettings* settings) { settings->tev_date_enabled = value != nullptr; }
 
 void apply_pht(const char* value, PopupSettings* settings) { settings->pht_enabled = value != nullptr; }
@@ -79,6 +103,7 @@ const SettingRow SETTING_ROWS[] = {
     {"Background colour (RRGGBB)", "Background colour", "000000", apply_background_colour},
     {"Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed)", "Blend mode", "L", apply_blend_letter},
     {"Corner number (hint- look at NumPad)", "Corner number", "3", apply_corner},
+    {"Scale (percent, or auto)", "Scale", "auto", apply_scale},
     {"Tev date", "Tev date", nullptr, apply_tev_date},
     {"PHT", "PHT", nullptr, apply_pht},
 };

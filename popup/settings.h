@@ -35,6 +35,7 @@ struct PopupSettings {
   uint32_t corner;             // 1-9; other values in the file are ignored
   bool tev_date_enabled;
   bool pht_enabled;
+  int scale_percent;           // 50-400, or 0 for auto: the desktop's scale (popup/scale.h)
 };
 
 // How a value applies; value is null when no line matched.

@@ -188,7 +188,8 @@ void draw_popup(int x, int y, int line, const Look& look, int reading) {
   settings.paint_mode = look.mode;
   viewport_push(x, y, x + POPUP_WIDTH, y + line);
   popup_set_monospace(reading == DISPLAY_PHT);
-  popup_draw_reading(&settings, READING_TEXTS[reading], POPUP_WIDTH, line);
+  const PopupMetrics metrics = popup_metrics(100);
+  popup_draw_reading(&settings, READING_TEXTS[reading], POPUP_WIDTH, line, &metrics);
   popup_set_monospace(false);
   viewport_pop();
 }

@@ -12,8 +12,10 @@
 #   extracted tree: the box is as high as with that font copied into the
 #   settings folder), the settings folder is made and no prefs.txt appears,
 #   and nothing in the extracted tree changes; a font.dat made in the
-#   settings folder with the extracted vantelo-fontconv takes its place; a
-#   settings folder that cannot be made ends the program with exit code 4.
+#   settings folder with the extracted vantelo-fontconv takes its place;
+#   with "Scale (percent, or auto): 200" the installed font-200.dat draws a
+#   box about twice as high; a settings folder that cannot be
+#   made ends the program with exit code 4.
 # Everything started here is stopped on exit.
 set -uo pipefail
 deb="$(realpath "$1")"
@@ -72,6 +74,12 @@ cat > "$expected" <<LIST
 644 usr/share/man/man1/vantelo-fontconv.1.gz
 644 usr/share/man/man1/vantelo-fontsheet.1.gz
 644 usr/share/man/man1/vantelo.1.gz
+644 usr/share/vantelo/font-125.dat
+644 usr/share/vantelo/font-150.dat
+644 usr/share/vantelo/font-175.dat
+644 usr/share/vantelo/font-200.dat
+644 usr/share/vantelo/font-250.dat
+644 usr/share/vantelo/font-300.dat
 644 usr/share/vantelo/font.dat
 LIST
 (cd "$tree" && find . -type f -printf '%m %P\n' | LC_ALL=C sort -k 2) > "$actual"
@@ -144,6 +152,7 @@ stop_x() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
 # The box in corner 3 with the pointer on its close strip (the bottom-right
 # pixel): text-colour pixels show, and the close box's frame marks the box's
 # top row, so its height is the screen's height less the top of what changed.
+# measure_box [WIDTH]: the box WIDTH pixels wide at most (default 150).
 # Sets box_height; 1 when no box came within 10 seconds.
 measure_box() {
   box_height=""
@@ -162,8 +171,8 @@ measure_box() {
     local w="${change%%x*}" rest="${change#*x}"
     local h="${rest%%+*}"; rest="${rest#*+}"
     local x="${rest%%+*}" y="${rest#*+}"
-    # All of it in the bottom-right corner, 150 pixels wide.
-    ((x >= W - 150 && x + w == W && y + h <= H)) || continue
+    # All of it in the bottom-right corner, in a box WIDTH (default 150) wide.
+    ((x >= W - ${1:-150} && x + w == W && y + h <= H)) || continue
     box_height=$((H - y))
     return 0
   done
@@ -234,6 +243,19 @@ if measure_box && ((box_height > BLANK_FONT_BOX && box_height != installed_heigh
   ok "a font.dat of the user's own in the settings folder is used: the box is $box_height pixels high"
 else
   fail "with its own font.dat the box is ${box_height:-not shown} high, as with the installed font (${installed_height:-not shown})"
+fi
+stop_vantelo
+stop_x
+rm "$config/vantelo/font.dat"
+
+# At 200 % the installed font-200.dat, found beside the installed font.dat,
+# draws a box twice as large.
+printf 'Scale (percent, or auto): 200\n' > "$config/vantelo/prefs.txt"
+run_settings_folder scaled
+if measure_box 300 && ((box_height > installed_height * 3 / 2)); then
+  ok "Scale 200: the box is drawn with the installed font-200.dat, $box_height pixels high"
+else
+  fail "with Scale 200 the box is ${box_height:-not shown} high, at 100 % ${installed_height:-not shown}"
 fi
 stop_vantelo
 stop_x

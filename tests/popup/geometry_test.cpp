@@ -166,7 +166,7 @@ TEST(Plan, FromSettingsPointerWorkAreaAndClock) {
     PopupSettings settings = settings_start();
     settings.corner = c.corner;
     settings.pht_enabled = c.pht;
-    const PopupPlanInput input = {&settings, {0, 0, 400, 260}, c.px, c.py, 100.0, c.suppressed_until, W, H};
+    const PopupPlanInput input = {&settings, {0, 0, 400, 260}, c.px, c.py, 100.0, c.suppressed_until, W, H, CLOSE_BOX_SIZE};
     const PopupPlan plan = popup_plan(&input);
     EXPECT_EQ(plan.box.left, c.box.left) << c.name;
     EXPECT_EQ(plan.box.top, c.box.top) << c.name;
@@ -184,7 +184,7 @@ TEST(Plan, ABoxThatCannotBePlacedIsNeverShown) {
   PopupSettings settings = settings_start();
   settings.corner = 9;
   for (int px : {0, 50, 99, 1 << 30}) {
-    const PopupPlanInput input = {&settings, {0, 0, 100, 300}, px, 0, 1.0, 0.0, W, H};
+    const PopupPlanInput input = {&settings, {0, 0, 100, 300}, px, 0, 1.0, 0.0, W, H, CLOSE_BOX_SIZE};
     EXPECT_FALSE(popup_plan(&input).shown) << px;
   }
 }

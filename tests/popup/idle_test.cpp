@@ -20,7 +20,8 @@ const std::string FULL_PREFS =
     "Text colour (RRGGBB): FF0000\n"
     "Background colour (RRGGBB): 000000\n"
     "Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): L\n"
-    "Corner number (hint- look at NumPad): 3\n";
+    "Corner number (hint- look at NumPad): 3\n"
+    "Scale (percent, or auto): auto\n";
 
 // A modification time long past, which any write would change.
 fs::file_time_type long_ago() { return fs::file_time_type::clock::now() - std::chrono::hours(24 * 400); }

@@ -17,6 +17,7 @@
 #include "platform/sim.h"
 #include "popup/popup.h"
 #include "popup/readings.h"
+#include "popup/scale.h"
 #include "popup/seconds_clock.h"
 #include "prefs/prefs.h"
 #include "raster/canvas.h"
@@ -57,6 +58,7 @@ inline void fresh_libraries() {
   seconds_clock_reset();
   readings_reset();
   for (const char* name : {PREFS_FILE_NAME, FONT_FILE_NAME, PHT_EXPORT_FILE_NAME}) std::remove(name);
+  for (int percent : FONT_SCALES) std::remove(("font-" + std::to_string(percent) + ".dat").c_str());
 }
 
 struct PopupScreen : ::testing::Test {
@@ -140,13 +142,14 @@ struct PopupScreen : ::testing::Test {
   }
 };
 
-// A font.dat of 512 equal glyphs, w x h pixels of one palette index.
-inline void write_uniform_font(int w, int h, int index) {
+// A font.dat (or another font file) of 512 equal glyphs, w x h pixels of one
+// palette index.
+inline void write_uniform_font(int w, int h, int index, const char* name = FONT_FILE_NAME) {
   std::string bytes;
   for (int g = 0; g < FONT_GLYPH_COUNT; g++) {
     bytes += char(w);
     bytes += char(h);
     bytes += std::string(size_t(w) * h, char(index));
   }
-  write_text_file(FONT_FILE_NAME, bytes);
+  write_text_file(name, bytes);
 }

@@ -464,7 +464,7 @@ TEST_F(PopupScreen, SHeldOverThePhtBandWritesTheExportOnEveryPass) {
 
 // --- preferences -----------------------------------------------------------------------------------
 
-TEST_F(PopupScreen, UnrelatedLineGainsTheFourDefaultsAfterTheFirstPass) {
+TEST_F(PopupScreen, UnrelatedLineGainsTheDefaultsAfterTheFirstPass) {
   write_prefs("Favourite fruit: apple\n");
   start();
   pass(10, 10);
@@ -473,7 +473,8 @@ TEST_F(PopupScreen, UnrelatedLineGainsTheFourDefaultsAfterTheFirstPass) {
             "Text colour (RRGGBB): 80FFC0\n"
             "Background colour (RRGGBB): 000000\n"
             "Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): L\n"
-            "Corner number (hint- look at NumPad): 3\n"));
+            "Corner number (hint- look at NumPad): 3\n"
+            "Scale (percent, or auto): auto\n"));
   EXPECT_EQ(loop.settings.text_colour, 0x80FFC0u);
   EXPECT_EQ(loop.settings.background_colour, 0u);
   EXPECT_EQ(loop.settings.blend_style, BlendStyle::Plain);
@@ -555,7 +556,7 @@ TEST(PopupPrefs, ValuesThatDoNotParseKeepTheSettingBefore) {
   };
   fresh_libraries();
   for (const Case& c : cases) {
-    PopupSettings settings = {0x111111, 0x222222, BlendStyle::Boxed, 1, 5, false, false};
+    PopupSettings settings = {0x111111, 0x222222, BlendStyle::Boxed, 1, 5, false, false, 0};
     write_text_file(PREFS_FILE_NAME, std::string(c.line) + "\n");
     settings_refresh(&settings);
     // Defaults fill in whatever the line did not give.
@@ -694,7 +695,9 @@ TEST_F(PopupScreen, NoFileIsWrittenWhileTheScreenIsLocked) {
 TEST(PopupProgram, BoxOptionPrintsTheBoxAndAPointOverEachReading) {
   fresh_libraries();
   write_font_of_height(14);
-  write_text_file(PREFS_FILE_NAME, "Corner number (hint- look at NumPad): 7\nPHT:\n");
+  // The scale is set, so that a desktop's own (this test may run on one) cannot change the box.
+  const char* const prefs = "Corner number (hint- look at NumPad): 7\nPHT:\nScale (percent, or auto): 100\n";
+  write_text_file(PREFS_FILE_NAME, prefs);
   char name[] = "vantelo";
   char option[] = "--box";
   char area[] = "0,0,400,260";
@@ -705,7 +708,7 @@ TEST(PopupProgram, BoxOptionPrintsTheBoxAndAPointOverEachReading) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "box 0 0 150 20\n"
             "reading 0 14 10\nreading 1 44 10\nreading 2 74 10\nreading 3 104 10\nreading 5 134 10\n");
-  EXPECT_EQ(read_text_file(PREFS_FILE_NAME), "Corner number (hint- look at NumPad): 7\nPHT:\n");
+  EXPECT_EQ(read_text_file(PREFS_FILE_NAME), prefs);
   EXPECT_EQ(canvas.bytes_per_pixel, 0);
 
   char bad[] = "0,0,400";

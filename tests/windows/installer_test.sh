@@ -3,7 +3,8 @@
 # afresh (build/wine/setup-prefix):
 #   installer_test.sh VANTELO-SETUP.EXE VERSION FONT.DAT
 # - vantelo-setup.exe /S installs vantelo.exe and font.dat (the same bytes
-#   as FONT.DAT) into %LOCALAPPDATA%\Vantelo, with its uninstaller;
+#   as FONT.DAT), and the scaled fonts font-NNN.dat (the same bytes as those
+#   beside FONT.DAT), into %LOCALAPPDATA%\Vantelo, with its uninstaller;
 # - vantelo.exe and the installer carry VERSION in their version records;
 # - the Start-menu entry and the Startup shortcut (.lnk) run vantelo.exe
 #   there with the install folder as their working folder;
@@ -66,6 +67,10 @@ for file in vantelo.exe font.dat copyright.txt uninstall.exe; do
   [[ -f "$install/$file" ]] || fail "$install_windows\\$file is missing"
 done
 cmp -s "$font" "$install/font.dat" || fail "the installed font.dat is not the built one"
+for percent in 125 150 175 200 250 300; do
+  cmp -s "$(dirname "$font")/font-$percent.dat" "$install/font-$percent.dat" \
+    || fail "the installed font-$percent.dat is missing or not the built one"
+done
 cmp -s "$(dirname "$setup")/vantelo.exe" "$install/vantelo.exe" || fail "the installed vantelo.exe is not the built one"
 ok "installed into $install_windows: $(cd "$install" && ls | tr '\n' ' ')"
 # The version records of the program and the installer (UTF-16 strings).
