@@ -21,8 +21,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XI2.h>
+#include <X11/extensions/XI2proto.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
@@ -95,8 +97,8 @@ static int shape_input = 0;  // the server takes an input region (SHAPE 1.1)
 struct DesktopMemory {
   PlatformRect rect;
   size_t count;
-  unsigned long* pixels;  // as the server holds them
-  uint8_t* bgr;           // packed blue, green, red
+  uint32_t* pixels;   // as the server holds them (at most 32 bits each)
+  uint8_t* bgr;       // packed blue, green, red
 };
 static DesktopMemory desktop = {};
 
@@ -219,18 +221,48 @@ static PlatformRect read_work_area() {
   return area;
 }
 
-// Takes what the server sent since the last look: a resized root, RandR
-// changes, changed root properties, and while the box is shown a window
-// mapped or restacked right above it. Only marks what must be read or done
-// again. Only events Xlib has read already are taken, without asking the
-// socket: every pass reads a reply (the pointer query), which brings in what
-// came before it, so a change is seen one pass later at most, and a hidden
-// pass makes no extra system calls.
+// XInput 2 raw motion, selected on the root window, reaches this client for
+// every movement of a real device (mouse, touchpad, XTest) wherever the
+// pointer is; plain motion events would come only while the pointer is over
+// the root window itself. A warp (XWarpPointer) makes no raw event. -1: the
+// server has no XInput 2, and waits only sleep.
+static int xi_opcode = -1;
+
+// Raw input, sorted by the pointer queries. An event carries the serial of
+// the last request the server had done when it made the event, so input
+// with the latest query's serial or a later one came after that query:
+// unanswered, and the next wait ends at once. Input between the query
+// before it and the latest one means the pointer was moving when last
+// looked at: then whatever the server sends next is most likely more of
+// it, and the wait ends as soon as anything comes, leaving it to be read
+// along with the next query's reply instead of reading it first. Noted
+// wherever events are taken from Xlib's queue, since any call that reads a
+// reply may bring input in with it.
+static unsigned long query_serial = 0;
+static unsigned long previous_query_serial = 0;
+static int input_unanswered = 0;
+static int input_before_query = 0;
+
+static int serial_at_or_after(unsigned long serial, unsigned long start) { return long(serial - start) >= 0; }
+
+// Takes what the server sent since the last look: raw input, a resized
+// root, RandR changes, changed root properties, and while the box is shown
+// a window mapped or restacked right above it. Only marks what must be read
+// or done again. Only events Xlib has read already are taken, without asking
+// the socket: every pass reads a reply (the pointer query), which brings in
+// what came before it, so a change is seen one pass later at most, and a
+// hidden pass makes no extra system calls.
 static void take_events() {
   while (XEventsQueued(display, QueuedAlready) > 0) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == ConfigureNotify && event.xconfigure.window == root) {
+    if (event.type == GenericEvent) {
+      // Only when it came counts (the event carries no data).
+      if (event.xcookie.extension == xi_opcode) {
+        if (serial_at_or_after(event.xcookie.serial, query_serial)) input_unanswered = 1;
+        else if (serial_at_or_after(event.xcookie.serial, previous_query_serial)) input_before_query = 1;
+      }
+    } else if (event.type == ConfigureNotify && event.xconfigure.window == root) {
       screen_width = event.xconfigure.width;
       screen_height = event.xconfigure.height;
       work_area_stale = 1;
@@ -257,12 +289,63 @@ static void take_events() {
 
 // --- waiting for the pointer ------------------------------------------------------------
 
-// XInput 2 raw motion, selected on the root window, reaches this client for
-// every movement of a real device (mouse, touchpad, XTest) wherever the
-// pointer is; plain motion events would come only while the pointer is over
-// the root window itself. A warp (XWarpPointer) makes no raw event. -1: the
-// server has no XInput 2, and waits only sleep.
-static int xi_opcode = -1;
+// The two XInput 2 requests the wait needs, and the events it takes, are
+// spoken here in the protocol's own terms through Xlib's request buffer:
+// the X Input client library would add some 80 kB to the resident memory
+// for them, and would decode every raw event into data nobody reads.
+
+// An XInput event becomes a cookie with no data: its type, extension and
+// serial are all the wait looks at.
+static Bool raw_event_to_cookie(Display* dpy, XGenericEventCookie* cookie, xEvent* wire) {
+  const xGenericEvent* generic = reinterpret_cast<const xGenericEvent*>(wire);
+  cookie->type = generic->type & 0x7F;
+  cookie->serial = _XSetLastRequestRead(dpy, reinterpret_cast<xGenericReply*>(wire));
+  cookie->send_event = (generic->type & 0x80) != 0;
+  cookie->display = dpy;
+  cookie->extension = generic->extension;
+  cookie->evtype = generic->evtype;
+  cookie->data = nullptr;
+  return True;
+}
+
+// Tells the server this client speaks XInput 2.0; 1 when the server does.
+static int xi_query_version() {
+  Display* dpy = display;  // the request macros name it so
+  LockDisplay(dpy);
+  xXIQueryVersionReq* request;
+  GetReq(XIQueryVersion, request);
+  request->reqType = uint8_t(xi_opcode);
+  request->ReqType = X_XIQueryVersion;
+  request->major_version = 2;
+  request->minor_version = 0;
+  xXIQueryVersionReply reply;
+  const Status got = _XReply(dpy, reinterpret_cast<xReply*>(&reply), 0, xTrue);
+  UnlockDisplay(dpy);
+  SyncHandle();
+  return got && reply.major_version >= 2;
+}
+
+// Asks for raw motion of every master device, on the root window.
+static void xi_select_raw_motion() {
+  Display* dpy = display;
+  LockDisplay(dpy);
+  xXISelectEventsReq* request;
+  GetReq(XISelectEvents, request);
+  request->reqType = uint8_t(xi_opcode);
+  request->ReqType = X_XISelectEvents;
+  request->win = uint32_t(root);
+  request->num_masks = 1;
+  unsigned char bits[4] = {};  // one 4-byte unit holds XI_RawMotion's bit
+  XISetMask(bits, XI_RawMotion);
+  xXIEventMask mask;
+  mask.deviceid = XIAllMasterDevices;
+  mask.mask_len = 1;
+  request->length += (sizeof mask + sizeof bits) / 4;
+  Data(dpy, reinterpret_cast<const char*>(&mask), long(sizeof mask));
+  Data(dpy, reinterpret_cast<const char*>(bits), long(sizeof bits));
+  UnlockDisplay(dpy);
+  SyncHandle();
+}
 
 static void select_raw_motion() {
   int event_base = 0, error_base = 0;
@@ -270,44 +353,32 @@ static void select_raw_motion() {
     xi_opcode = -1;
     return;
   }
-  int major = 2, minor = 0;
-  if (XIQueryVersion(display, &major, &minor) != Success || major < 2) {
+  XESetWireToEventCookie(display, xi_opcode, raw_event_to_cookie);
+  if (!xi_query_version()) {
     xi_opcode = -1;
     return;
   }
-  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-  XISetMask(bits, XI_RawMotion);
-  XIEventMask mask;
-  mask.deviceid = XIAllMasterDevices;
-  mask.mask_len = int(sizeof bits);
-  mask.mask = bits;
-  XISelectEvents(display, root, &mask, 1);
-}
-
-// Takes every raw input event the server has sent, without waiting; 1 when
-// there was any. Other events stay queued for take_events.
-static int take_input_events() {
-  int any = 0;
-  XEvent event;
-  while (XCheckTypedEvent(display, GenericEvent, &event))
-    if (event.xcookie.extension == xi_opcode) any = 1;
-  return any;
+  xi_select_raw_motion();
 }
 
 int x11_wait_sees_input() { return display && xi_opcode >= 0; }
 
+// Blocks on the connection until raw input or the due time. Every service
+// ends by reading a reply (or a sync), which leaves no request unsent and
+// brings what came before it into Xlib's queue: so once the queue is taken,
+// anything new is on the socket, and poll sees it.
 int x11_wait_until_due(uint32_t due_in_ms) {
   if (!x11_wait_sees_input()) {
     sleep_ns(uint64_t(due_in_ms) * 1000000u);
     return 0;
   }
-  XFlush(display);
+  take_events();
+  if (input_unanswered) return 1;
   const uint64_t deadline = monotonic_ns() + uint64_t(due_in_ms) * 1000000u;
   pollfd watch{};
   watch.fd = ConnectionNumber(display);
   watch.events = POLLIN;
   for (;;) {
-    if (take_input_events()) return 1;
     const uint64_t now = monotonic_ns();
     if (now >= deadline) return 0;
     const uint64_t left_ms = (deadline - now + 999999u) / 1000000u;
@@ -316,8 +387,13 @@ int x11_wait_until_due(uint32_t due_in_ms) {
       sleep_ns(deadline - now);
       return 0;
     }
-    // Readable: what came is read by the next take_input_events (other
-    // events go to the queue), and the wait goes on when it was not input.
+    if (ready > 0) {
+      if (input_before_query) return 1;
+      // Other events wait in the queue for take_events' next look.
+      XEventsQueued(display, QueuedAfterReading);
+      take_events();
+      if (input_unanswered) return 1;
+    }
   }
 }
 
@@ -367,12 +443,7 @@ int x11_display_open() {
   atom_workarea = XInternAtom(display, "_NET_WORKAREA", False);
   atom_current_desktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
   XSelectInput(display, root, ROOT_EVENTS);
-  // Waiting on raw motion is switched on only by VANTELO_X11_WAIT_FOR_INPUT
-  // for now: in end-to-end runs under load the box sometimes came only at
-  // the next due wake, so a pointer entering the corner was missed for up
-  // to 10 s. Without it the hidden loop looks every 100 ms, as a server
-  // without XInput 2 does.
-  if (std::getenv("VANTELO_X11_WAIT_FOR_INPUT")) select_raw_motion();
+  select_raw_motion();
   read_screen_size();
   read_refresh_period();
   work_area_stale = 1;
@@ -466,7 +537,7 @@ static int desktop_reserve(size_t count) {
   if (count == desktop.count && desktop.pixels) return 1;
   std::free(desktop.pixels);
   std::free(desktop.bgr);
-  desktop.pixels = static_cast<unsigned long*>(std::malloc(count * sizeof(unsigned long)));
+  desktop.pixels = static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t)));
   desktop.bgr = static_cast<uint8_t*>(std::malloc(count * 3));
   desktop.count = count;
   if (!desktop.pixels || !desktop.bgr) {
@@ -497,7 +568,7 @@ int x11_box_read_desktop(PlatformRect rect, uint8_t* rows) {
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   x_error_seen = 0;
   XImage* image = XGetImage(display, root, rect.left, rect.top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  if (!image || x_error_seen || image->bits_per_pixel < 24) {
+  if (!image || x_error_seen || image->bits_per_pixel < 24 || image->bits_per_pixel > 32) {
     if (image) XDestroyImage(image);
     return 0;
   }
@@ -506,7 +577,7 @@ int x11_box_read_desktop(PlatformRect rect, uint8_t* rows) {
   const bool covered = box.mapped && overlap(rect, box.rect) && same_rect(desktop.rect, box.rect) && desktop.pixels;
   const PlatformRect old_rect = desktop.rect;
   const int old_width = old_rect.right - old_rect.left;
-  unsigned long* old_pixels = nullptr;
+  uint32_t* old_pixels = nullptr;
   uint8_t* old_bgr = nullptr;
   if (covered) {
     // The memory is about to be refilled for the new rectangle.
@@ -535,7 +606,7 @@ int x11_box_read_desktop(PlatformRect rect, uint8_t* rows) {
         continue;
       }
       const unsigned long pixel = XGetPixel(image, x, y);
-      desktop.pixels[i] = pixel;
+      desktop.pixels[i] = uint32_t(pixel);
       if (bytes_as_given) {
         std::memcpy(bgr, image->data + size_t(y) * size_t(image->bytes_per_line) + size_t(x) * 4, 3);
       } else {
@@ -773,7 +844,10 @@ void x11_pointer_position(int* x, int* y) {
   unsigned mask = 0;
   // Input that came before this query is answered by it; a wait counts
   // only what comes after.
-  if (xi_opcode >= 0) take_input_events();
+  previous_query_serial = query_serial;
+  query_serial = NextRequest(display);
+  input_before_query = input_unanswered;
+  input_unanswered = 0;
   XQueryPointer(display, root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask);
   *x = root_x;
   *y = root_y;

@@ -165,7 +165,10 @@ struct PlatformServices {
   // input changes: the pointer moved, a button or key went down or up. 1
   // when woken by input, 0 at the due time. Input that came before the
   // latest pointer_position call does not count: that call saw its result.
-  // Null where the backend has no input to wait on.
+  // While the pointer was moving at the latest call, a backend may also end
+  // the wait with 1 on any other news from the display system, to leave
+  // reading it to the next pointer_position call. Null where the backend has
+  // no input to wait on.
   int (*wait_until_due)(uint32_t due_in_ms);
   // 1 when wait_until_due ends early on input, 0 where a wait can only
   // sleep, so that a caller that must notice the pointer has to come back

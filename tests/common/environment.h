@@ -1,5 +1,5 @@
 // Setting environment variables and the working folder for one test, put
-// back as they were when the test ends.
+// back as they were when the test ends; and taking a heap string's text.
 #pragma once
 
 #include <cstdlib>
@@ -7,6 +7,14 @@
 #include <map>
 #include <optional>
 #include <string>
+
+// The text of a string the code under test made on the heap, which is
+// freed; "(null)" for a null one.
+inline std::string take(char* heap) {
+  std::string text = heap ? heap : "(null)";
+  std::free(heap);
+  return text;
+}
 
 // Sets (or, with nullopt, removes) a variable. On Windows an empty value
 // removes the variable as well: the C runtime has no empty variables.

@@ -132,22 +132,10 @@ tree_listing() { (cd "$tree" && find . -printf '%M %s %P\n' | LC_ALL=C sort && f
 tree_listing > "$scratch/tree.before"
 
 W=640 H=480
+source "$root/tests/common/xvfb.sh"
 # start_x: a fresh Xvfb, black, on a display number the server picks.
-start_x() {
-  local fd_file="$scratch/display.$RANDOM"
-  Xvfb -displayfd 3 -screen 0 "${W}x${H}x24" -br -nolisten tcp -noreset 3>"$fd_file" 2>"$scratch/xvfb.log" &
-  xvfb_pid=$!
-  pids+=("$xvfb_pid")
-  local n=""
-  for _ in $(seq 100); do
-    n="$(cat "$fd_file" 2>/dev/null)"
-    [[ -n "$n" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$n" ]] || { echo "Xvfb did not start: $(cat "$scratch/xvfb.log")"; exit 1; }
-  export DISPLAY=":$n"
-}
-stop_x() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
+start_x() { start_xvfb "${W}x${H}x24" -br; }
+stop_x() { stop_xvfb; }
 
 # The box in corner 3 with the pointer on its close strip (the bottom-right
 # pixel): text-colour pixels show, and the close box's frame marks the box's
@@ -157,7 +145,7 @@ stop_x() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
 measure_box() {
   box_height=""
   import -window root "$scratch/before.ppm"
-  xdotool mousemove $((W - 1)) $((H - 1))
+  move_pointer $((W - 1)) $((H - 1))
   local end=$((SECONDS + 10)) n=0 change
   while ((SECONDS <= end)); do
     sleep 0.2
@@ -183,7 +171,7 @@ measure_box() {
 # fresh Xvfb with XDG_CONFIG_HOME at $config and HOME at a scratch folder.
 run_settings_folder() {
   start_x
-  xdotool mousemove $((W / 2)) $((H / 2))
+  move_pointer $((W / 2)) $((H / 2))
   (cd "$scratch" && HOME="$scratch/home" XDG_CONFIG_HOME="$config" exec "$vantelo" --settings-folder 2>"$scratch/$1.err") &
   vantelo_pid=$!
   pids+=("$vantelo_pid")

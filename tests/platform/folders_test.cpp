@@ -13,12 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string take(char* heap) {
-  std::string text = heap ? heap : "(null)";
-  std::free(heap);
-  return text;
-}
-
 TEST(Folders, MakeFolderMakesEveryMissingLevelAndAcceptsAnExistingOne) {
   const fs::path deep = fs::current_path() / "a" / "b" / "c";
   ASSERT_EQ(platform_make_folder(deep.string().c_str()), 1);

@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string take(char* heap) {
-  std::string text = heap ? heap : "(null)";
-  std::free(heap);
-  return text;
-}
-
 #ifdef _WIN32
 constexpr char HOME_VARIABLE[] = "USERPROFILE";
 constexpr char SOME_HOME[] = "C:/Users/someone";

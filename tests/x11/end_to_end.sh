@@ -42,17 +42,15 @@ trap 'exit 130' INT TERM
 
 fail() { echo "FAIL [$desktop: $case_name]: $*"; case_ok=0; }
 
-# With nothing shown vantelo sleeps until a device moves the pointer (XInput
-# raw motion); a warp, which is what "xdotool mousemove X Y" does, makes no
-# such event and is noticed only at its next due wake. So every absolute
-# move here ends with a relative step through XTest, as a mouse would make:
-# the warp goes one pixel short and the step covers it.
+source "$(dirname "$0")/../common/xvfb.sh"
+
+# Every absolute move here is made as device motion (move_pointer); other
+# xdotool commands go as they are.
 xdotool() {
   if [[ $# -ge 3 && "$1" == mousemove && "$2" =~ ^[0-9]+$ && "$3" =~ ^[0-9]+$ ]]; then
-    local x="$2" y="$3" step=1
-    ((x == 0)) && step=-1
+    move_pointer "$2" "$3"
     shift 3
-    command xdotool mousemove $((x - step)) "$y" mousemove_relative -- "$step" 0 "$@"
+    (($# == 0)) || command xdotool "$@"
   else
     command xdotool "$@"
   fi
@@ -61,24 +59,12 @@ xdotool() {
 # start_x WxHxDEPTH: a fresh Xvfb with a grey gradient on the root window;
 # sets DISPLAY, W, H.
 start_x() {
-  local fd_file="$scratch/display.$RANDOM"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$fd_file" 2>"$scratch/xvfb.log" &
-  xvfb_pid=$!
-  pids+=("$xvfb_pid")
-  local n=""
-  for _ in $(seq 100); do
-    n="$(cat "$fd_file" 2>/dev/null)"
-    [[ -n "$n" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$n" ]] || { echo "Xvfb did not start: $(cat "$scratch/xvfb.log")"; exit 1; }
-  export DISPLAY=":$n"
-  W="${1%%x*}"; local rest="${1#*x}"; H="${rest%%x*}"
+  start_xvfb "$1"
   convert -size "${W}x${H}" gradient:gray20-gray70 "$scratch/gradient.png"
   display -window root "$scratch/gradient.png" 2>/dev/null || true
 }
 
-stop_x() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
+stop_x() { stop_xvfb; }
 
 # wait_for SECONDS COMMAND...: polls until the command succeeds.
 wait_for() {
