@@ -20,6 +20,8 @@ seconds="${5:-30}"
 # The previous build: the sixth argument, or VANTELO_PREVIOUS.
 previous_arg="${6:-${VANTELO_PREVIOUS:-}}"
 previous="${previous_arg:+$(realpath "$previous_arg")}"
+# Inside a Wayland session vantelo would choose the compositor.
+unset WAYLAND_DISPLAY
 scratch="$(mktemp -d)"
 pids=()
 cleanup() {

@@ -259,6 +259,8 @@ static void sim_work_area_get(PlatformRect* out) { *out = sim_work_area; }
 
 static void sim_pointer_position(int* x, int* y) {
   sim_input_pending = 0;
+  sim_calls.pointer_queries++;
+  sim_calls.placed_at_pointer_query = sim_calls.placed_rect;
   *x = sim_pointer_x;
   *y = sim_pointer_y;
 }
@@ -346,6 +348,11 @@ static void sim_box_hide() {
   sim_box_drop();
 }
 
+static void sim_box_place(PlatformRect rect) {
+  sim_calls.box_places++;
+  sim_calls.placed_rect = rect;
+}
+
 // Time passes as in a sleep. A planned move that falls within the wait
 // happens at its moment; as input it ends the wait there.
 static int sim_wait_until_due(uint32_t due_in_ms) {
@@ -386,8 +393,8 @@ static const PlatformServices sim_services = {
     sim_wall_seconds,     sim_message_box,       sim_display_open,   sim_surface_create,
     sim_surface_describe, sim_surface_lock,      sim_surface_unlock, sim_surface_release,
     sim_work_area_get,    sim_pointer_position,  sim_key_down,       sim_exit_process,
-    nullptr,              nullptr,               nullptr,
-    sim_wait_until_due,   sim_wait_sees_input,  sim_desktop_scale_percent,
+    nullptr,              nullptr,               nullptr,            nullptr,
+    sim_wait_until_due,   sim_wait_sees_input,   sim_desktop_scale_percent,
 };
 
 static const PlatformServices sim_box_window_services = {
@@ -395,8 +402,8 @@ static const PlatformServices sim_box_window_services = {
     sim_wall_seconds,     sim_message_box,       sim_display_open,     sim_surface_create,
     sim_surface_describe, sim_box_mode_lock,     sim_box_mode_unlock,  sim_surface_release,
     sim_work_area_get,    sim_pointer_position,  sim_key_down,         sim_exit_process,
-    sim_box_read_desktop, sim_box_show,          sim_box_hide,
-    sim_wait_until_due,   sim_wait_sees_input,  sim_desktop_scale_percent,
+    sim_box_read_desktop, sim_box_show,          sim_box_hide,         sim_box_place,
+    sim_wait_until_due,   sim_wait_sees_input,   sim_desktop_scale_percent,
 };
 
 static void free_screen() {

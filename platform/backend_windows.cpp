@@ -154,8 +154,9 @@ static const PlatformServices windows_services = {
     windows_wall_seconds,     windows_message_box,       windows_display_open,   windows_surface_create,
     windows_surface_describe, windows_surface_lock,      windows_surface_unlock, windows_surface_release,
     windows_work_area,        windows_pointer_position,  windows_key_down,       windows_exit_process,
-    // No box window: the box is written on the DirectDraw primary surface.
-    nullptr,                  nullptr,                   nullptr,
+    // No box window: the box is written on the DirectDraw primary surface,
+    // and the pointer is seen everywhere.
+    nullptr,                  nullptr,                   nullptr,                nullptr,
     // No input to wait on: with nothing shown the loop polls.
     nullptr,                  nullptr,
     windows_desktop_scale_percent,

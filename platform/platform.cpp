@@ -49,6 +49,10 @@ int platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   return platform_services()->box_show(rect, rows, pitch);
 }
 void platform_box_hide() { platform_services()->box_hide(); }
+void platform_box_place(PlatformRect rect) {
+  const PlatformServices* services = platform_services();
+  if (services->box_place) services->box_place(rect);
+}
 int platform_wait_until_due(uint32_t due_in_ms) {
   const PlatformServices* services = platform_services();
   if (services->wait_until_due) return services->wait_until_due(due_in_ms);

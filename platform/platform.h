@@ -3,7 +3,8 @@
 // Callers use the plain functions below. Each forwards through one record of
 // function pointers, PlatformServices, filled by a backend:
 //   - the native backend, installed by default: on Linux backend_linux.cpp
-//     (clocks) with backend_x11.cpp (display, pointer, keys, message box),
+//     (clocks) with backend_x11.cpp (display, pointer, keys, message box)
+//     or, in a Wayland session, backend_wayland.cpp,
 //     on Windows backend_windows.cpp (DirectDraw and the Win32 services);
 //   - the simulated backend (backend_sim.cpp, platform/sim.h), whose clocks,
 //     screen and failures a test sets. It lives in its own library,
@@ -39,6 +40,11 @@
 //                services null, and the popup writes on the locked screen.
 //   packed rows  pixels as blue, green, red, 3 bytes each, rows one after
 //                the other; the pitch says how far apart they start.
+//   watch        a backend that sees the pointer only over its own
+//                surfaces (Wayland) watches the place the box would take
+//                while it is hidden: the popup tells it that place on every
+//                pass, before asking where the pointer is. Others leave
+//                box_place null and see the pointer everywhere.
 #pragma once
 
 #include <cstdint>
@@ -96,6 +102,10 @@ enum PlatformKey {
   PLATFORM_KEY_S = 83,
 };
 
+// What display_open returns when the display is there but cannot show the
+// box.
+constexpr int PLATFORM_DISPLAY_NO_BOX_SURFACE = 2;
+
 struct PlatformServices {
   uint32_t (*tick_count)();
   int (*counter_frequency)(PlatformCount* out);  // 0 when there is no counter
@@ -105,7 +115,9 @@ struct PlatformServices {
   // Shows a modal error message; blocks until the user closes it.
   void (*message_box)(const char* title, const char* text);
   // Opens the display connection; 1, or 0 when there is no display (then
-  // every surface creation fails). A backend may note the cause for a
+  // every surface creation fails), or PLATFORM_DISPLAY_NO_BOX_SURFACE when
+  // there is one but it offers no way to show the box (a Wayland compositor
+  // without the layer-shell protocol). A backend may note the cause for a
   // developer (standard error, the debugger's output) but neither tells the
   // user nor ends the process: the program decides what follows.
   int (*display_open)();
@@ -142,6 +154,13 @@ struct PlatformServices {
   // Takes the box window off the screen; what lay beneath is repainted by
   // the display system. Nothing happens when it is not shown.
   void (*box_hide)();
+  // Where the box would show (a rectangle of the work area, possibly
+  // empty), told on every pass before pointer_position. A backend that sees
+  // the pointer only over its own surfaces watches that place while the box
+  // is hidden, so that pointer_position reports a pointer arriving there.
+  // Cheap when the place is the same as last time. Null where the pointer is
+  // seen everywhere.
+  void (*box_place)(PlatformRect rect);
   // Waits until `due_in_ms` milliseconds have passed or, earlier, until the
   // input changes: the pointer moved, a button or key went down or up. 1
   // when woken by input, 0 at the due time. Input that came before the
@@ -185,6 +204,8 @@ int platform_has_box_window();
 int platform_box_read_desktop(PlatformRect rect, uint8_t* rows);
 int platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
 void platform_box_hide();
+// Does nothing where the backend has no box_place.
+void platform_box_place(PlatformRect rect);
 // Where the backend has no wait_until_due, this sleeps the whole time and
 // returns 0.
 int platform_wait_until_due(uint32_t due_in_ms);

@@ -77,7 +77,8 @@ void platform_sim_fail_after(PlatformSimFailure which, int successes, int count)
 void platform_sim_set_checking(int on);
 
 // Box-window mode, off after platform_sim_install: the box services are
-// there and the screen can no longer be locked (a lock is a violation), as
+// there (box_place too, recorded in the calls) and the screen can no longer
+// be locked (a lock is a violation), as
 // on a backend whose box has a window. The window is a layer over the screen
 // memory, which stays the desktop; platform_sim_seen_pixel gives what the
 // screen shows. The order a real window needs is checked: the box is shown
@@ -121,6 +122,10 @@ struct PlatformSimCalls {
   int box_hides;
   int box_shown;             // 1 while the box window is shown
   PlatformRect box_rect;     // where it is, or was last
+  int box_places;            // box-window mode: box_place calls
+  PlatformRect placed_rect;  // the latest place told
+  int pointer_queries;       // pointer_position calls
+  PlatformRect placed_at_pointer_query;  // placed_rect when the pointer was last asked for
   int violations;
   char first_violation[256];
 };

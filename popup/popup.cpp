@@ -198,6 +198,9 @@ PopupPassKind popup_pass(PopupLoop* loop) {
   input.settings = &loop->settings;
   platform_work_area(&input.work_area);
   if (!screen_copy_on_screen(&loop->screen)) rescale(loop, input.work_area);
+  // Told before the pointer is asked for: a backend that sees the pointer
+  // only over its own surfaces watches where the box would show.
+  platform_box_place(popup_place_box(loop->settings.corner, input.work_area, loop->popup_width, loop->popup_height));
   platform_pointer_position(&input.pointer_x, &input.pointer_y);
   input.now = loop->now;
   input.suppressed_until = loop->suppressed_until;
@@ -244,7 +247,11 @@ void popup_startup(PopupLoop* loop) {
   loop->suppressed_until = 0.0;
   loop->display_mode = -1;
   loop->exit_code = -1;
-  if (!have_display) {
+  if (have_display == PLATFORM_DISPLAY_NO_BOX_SURFACE) {
+    platform_message_box(ERROR_CAPTION, NO_BOX_SURFACE_TEXT);
+    loop->exit_code = POPUP_EXIT_NO_BOX_SURFACE;
+    platform_exit(POPUP_EXIT_NO_BOX_SURFACE);
+  } else if (!have_display) {
     platform_message_box(ERROR_CAPTION, NO_DISPLAY_TEXT);
     loop->exit_code = POPUP_EXIT_NO_DISPLAY;
     platform_exit(POPUP_EXIT_NO_DISPLAY);
@@ -286,8 +293,13 @@ const char* popup_usage() {
          "\n"
          "Exit codes: 1 when the screen has fewer than 24 bits per pixel (after a\n"
          "message), 2 when there is no display to draw on (after a message), 2 for a\n"
-         "--box without a work area, 4 when the settings folder cannot be made or\n"
-         "entered.\n";
+         "--box without a work area, 3 when the display's connection is lost, 4 when\n"
+         "the settings folder cannot be made or entered, 5 on a Wayland desktop\n"
+         "without the layer-shell protocol (GNOME, say; after a message).\n"
+         "\n"
+         "In a Wayland session (WAYLAND_DISPLAY set) the box is shown through the\n"
+         "compositor, else on the X server in DISPLAY; VANTELO_BACKEND=x11 or wayland\n"
+         "chooses. On Wayland the middle button over the PHT reading stands in for S.\n";
 }
 
 // --box: the plan for each band of the box, printed. The pointer position

@@ -44,16 +44,23 @@ constexpr double PREFS_REFRESH_SECONDS = 10.0;
 constexpr uint32_t POLL_SLEEP_MS = 100;
 constexpr uint32_t MAX_WAIT_MS = 60000;
 
-// Exit codes: the screen's depth cannot be drawn on (after a message), and
-// no display could be opened (after a message).
+// Exit codes: the screen's depth cannot be drawn on (after a message), no
+// display could be opened (after a message), and the display offers no way
+// to show the box (after a message). 3 is the platform's, for a display
+// connection lost while running; 4 is POPUP_EXIT_NO_SETTINGS_FOLDER.
 constexpr int POPUP_EXIT_DEPTH = 1;
 constexpr int POPUP_EXIT_NO_DISPLAY = 2;
+constexpr int POPUP_EXIT_NO_BOX_SURFACE = 5;
 
 constexpr char FONT_FILE_NAME[] = "font.dat";
 constexpr char POPUP_TITLE[] = "Vantelo";
 constexpr char ERROR_CAPTION[] = "Error";
 constexpr char DEPTH_ERROR_TEXT[] = "Vantelo currently only works in 24/32-bit modes.";
 constexpr char NO_DISPLAY_TEXT[] = "Vantelo cannot draw on this screen: no display could be opened.";
+constexpr char NO_BOX_SURFACE_TEXT[] =
+    "Vantelo cannot show its box on this desktop: the Wayland compositor does not offer the layer-shell "
+    "protocol. Desktops that do: sway, Hyprland, KDE Plasma, Wayfire, river and other wlroots-based "
+    "compositors. GNOME does not. In an X11 session Vantelo draws on the X server instead.";
 
 // What a pass did.
 enum PopupPassKind {
@@ -100,7 +107,8 @@ struct PopupLoop {
 // opens the 3-byte canvas, opens the display, computes boot_epoch and sets the start
 // settings. The canvas stays open for the whole run. Without a display (the
 // platform reports it) it shows NO_DISPLAY_TEXT, asks to end the process with
-// POPUP_EXIT_NO_DISPLAY and sets exit_code to it.
+// POPUP_EXIT_NO_DISPLAY and sets exit_code to it; with a display that cannot
+// show the box, the same with NO_BOX_SURFACE_TEXT and POPUP_EXIT_NO_BOX_SURFACE.
 void popup_startup(PopupLoop* loop);
 
 // One pass of the main loop. A pass that shows nothing ends by waiting

@@ -71,6 +71,32 @@ TEST_F(BoxWindow, ShownOverTheCornerThenHiddenWithoutWritingTheScreen) {
   EXPECT_EQ(platform_sim_calls()->surface_lock, 0);
 }
 
+// A backend that sees the pointer only over its own surfaces watches where
+// the box would show: every pass tells it that place before asking for the
+// pointer, hidden or shown, and a new work area moves the place at once.
+TEST_F(BoxWindow, ThePlaceIsToldBeforeThePointerIsAskedFor) {
+  auto expect_placed = [](PlatformRect want) {
+    const PlatformRect got = platform_sim_calls()->placed_at_pointer_query;
+    EXPECT_EQ(got.left, want.left);
+    EXPECT_EQ(got.top, want.top);
+    EXPECT_EQ(got.right, want.right);
+    EXPECT_EQ(got.bottom, want.bottom);
+  };
+  write_prefs(BOXED + CORNER_KEY + ": 7\n");
+  start();
+  const PlatformRect box = box_for(7);
+  EXPECT_EQ(pass(SCREEN_W - 1, SCREEN_H - 1), POPUP_PASS_HIDDEN);
+  expect_placed(box);
+  EXPECT_EQ(pass(box.left + 2, box.top + 2), POPUP_PASS_APPEARING);
+  expect_placed(box);
+  const PlatformRect shifted = {40, 30, SCREEN_W, SCREEN_H};
+  platform_sim_set_work_area(shifted);
+  const PlatformRect moved = popup_place_box(7, shifted, loop.popup_width, loop.popup_height);
+  EXPECT_EQ(pass(SCREEN_W - 1, SCREEN_H - 1), POPUP_PASS_DISAPPEARING);
+  expect_placed(moved);
+  EXPECT_EQ(platform_sim_calls()->box_places, platform_sim_calls()->pointer_queries);
+}
+
 // The window shows what the locked screen showed: the same pixels in every
 // look, at 24 and 32 bits, on a desktop with a pattern under the box.
 TEST_F(BoxWindow, EveryLookShowsTheSamePixelsAsTheBoxWrittenOnTheScreen) {

@@ -613,22 +613,39 @@ TEST(PopupProgram, RunsOnTheSimulatedScreenUntilTheDisplayStopsIt) {
 
 namespace {
 
-// Without a display the program ends at start-up with its own exit code (the
-// platform has said why on standard error) and never runs a pass.
-TEST_F(PopupScreen, WithoutADisplayTheProgramEndsAtStartUpWithItsOwnCode) {
-  static PlatformServices no_display;
-  no_display = *platform_services();
-  no_display.display_open = [] { return 0; };
-  platform_install(&no_display);
-  char name[] = "vantelo";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(popup_main(1, argv), POPUP_EXIT_NO_DISPLAY);
-  EXPECT_EQ(platform_sim_calls()->exit_calls, 1);
-  EXPECT_EQ(platform_sim_calls()->exit_code, POPUP_EXIT_NO_DISPLAY);
-  EXPECT_EQ(platform_sim_calls()->surface_create, 0);
-  // The program, not the backend, tells the user.
-  EXPECT_EQ(platform_sim_calls()->message_box, 1);
-  EXPECT_STREQ(platform_sim_calls()->last_text, NO_DISPLAY_TEXT);
+// Without a display, or with one that cannot show the box (a Wayland
+// compositor without layer-shell), the program ends at start-up with its own
+// exit code and message (the platform says no more than a developer's note)
+// and never runs a pass.
+TEST_F(PopupScreen, WithoutAUsableDisplayTheProgramEndsAtStartUpWithItsOwnCode) {
+  struct Case {
+    int opened;
+    int exit_code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, POPUP_EXIT_NO_DISPLAY, NO_DISPLAY_TEXT},
+      {PLATFORM_DISPLAY_NO_BOX_SURFACE, POPUP_EXIT_NO_BOX_SURFACE, NO_BOX_SURFACE_TEXT},
+  };
+  static int opened;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opened);
+    platform_sim_install();
+    static PlatformServices unusable;
+    unusable = *platform_services();
+    opened = c.opened;
+    unusable.display_open = [] { return opened; };
+    platform_install(&unusable);
+    char name[] = "vantelo";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(popup_main(1, argv), c.exit_code);
+    EXPECT_EQ(platform_sim_calls()->exit_calls, 1);
+    EXPECT_EQ(platform_sim_calls()->exit_code, c.exit_code);
+    EXPECT_EQ(platform_sim_calls()->surface_create, 0);
+    // The program, not the backend, tells the user.
+    EXPECT_EQ(platform_sim_calls()->message_box, 1);
+    EXPECT_STREQ(platform_sim_calls()->last_text, c.text);
+  }
 }
 
 // The files a pass writes, as they stand at each lock and unlock of the screen.

@@ -22,6 +22,8 @@ desktop="$1"
 vantelo="$(realpath "$2")"
 font="$(realpath "$3")"
 test_window="$(realpath "$4")"
+# Inside a Wayland session vantelo would choose the compositor.
+unset WAYLAND_DISPLAY
 scratch="$(mktemp -d)"
 pids=()
 failures=0

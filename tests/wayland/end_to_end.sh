@@ -1,0 +1,354 @@
+#!/usr/bin/env bash
+# vantelo on a real Wayland compositor: headless sway (pixman renderer), the
+# pointer driven with swaymsg, screenshots taken with grim and checked with
+# ImageMagick; weston (headless) as a compositor without layer-shell.
+#   end_to_end.sh VANTELO FONT.DAT POINTER_DEVICE
+# Under root, the compositors and vantelo run as the user nobody
+# (session.sh). Everything started here is stopped by its pid on exit,
+# failed or not. Waits poll for their condition with a time limit.
+set -uo pipefail
+vantelo="$(realpath "$1")"
+font="$(realpath "$2")"
+pointer_device="$(realpath "$3")"
+scratch="$(mktemp -d)"
+chmod 755 "$scratch"
+pids=()
+source "$(dirname "$0")/session.sh"
+failures=0
+cases=0
+W=640
+H=480
+WALLPAPER='#336699'
+
+
+# Ends the processes started here by pid, and what a compositor of ours
+# started (found by its runtime folder).
+cleanup() {
+  for folder in "$scratch"/runtime.*; do
+    [[ -d "$folder" ]] && for pid in $(processes_of "$folder"); do kill "$pid" 2>/dev/null; done
+  done
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  if [[ -n "${KEEP_SCRATCH:-}" ]]; then echo "scratch kept: $scratch"; else rm -rf "$scratch"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() { echo "FAIL [$case_name]: $*"; case_ok=0; }
+begin_case() { case_name="$1"; case_ok=1; cases=$((cases + 1)); }
+end_case() {
+  if ((case_ok)); then echo "ok   [$case_name]"; else failures=$((failures + 1)); fi
+}
+
+
+# changed_area A B: the bounding box WxH+X+Y of the pixels that differ.
+changed_area() {
+  convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info:
+}
+
+# wait_shot FILE CONDITION...: screenshots until the condition holds on FILE.
+wait_shot() {
+  local file="$1"
+  shift
+  for _ in $(seq 50); do
+    shot "$file" && "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+differs_from() { ! same_image "$2" "$1"; }
+# Whether vantelo still runs, and the end of what it said: for a missing box.
+vantelo_state() {
+  kill -0 "$vantelo_pid" 2>/dev/null && echo -n "vantelo running" || echo -n "vantelo ended"
+  echo "; stderr: $(tail -3 "$work/stderr.txt")"
+}
+
+equals() { same_image "$2" "$1"; }
+
+# The uptime-in-hours band of a corner-3 box of 150 pixels with both
+# optional readings on: six bands of 25 columns from the right edge, the
+# second. Its text changes once in 36 seconds, the same in every process.
+HOURS_X=$((W - 1 - 37))
+PREFS_ALL='Tev date: on
+PHT: on
+'
+# Boxed: the whole box differs from the desktop, so its rectangle shows.
+PREFS_BOXED='Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): X
+'
+
+# --- the box on the default output ----------------------------------------------
+start_sway ""
+shot "$scratch/desktop.png"
+
+begin_case "corner 3: shows at the pointer's arrival, band by pointer, gone byte for byte"
+run_vantelo "$PREFS_ALL$PREFS_BOXED"
+if show_at $((W - 1)) $((H - 1)) "$scratch/c3.png" "$scratch/desktop.png"; then
+  area="$(changed_area "$scratch/desktop.png" "$scratch/c3.png")"
+  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+  ((aw == 150 && ax + aw == W && ay + ah == H && ah < 40)) || fail "box not in the bottom right corner: $area"
+  pointer "$HOURS_X" $((H - 5))
+  sleep 0.3
+  shot "$scratch/hours.png"
+  pointer $((W - 1 - 62)) $((H - 5))
+  wait_shot "$scratch/ticks.png" differs_from "$scratch/hours.png" "$scratch/ticks.png" ||
+    fail "the band did not change with the pointer"
+  pointer "$HOURS_X" $((H - 5))
+  # Should the hours tick over meanwhile, the box is still the one band of
+  # those under the pointer that holds still.
+  wait_shot "$scratch/hours2.png" equals "$scratch/hours.png" "$scratch/hours2.png" ||
+    { sleep 0.5; shot "$scratch/hours3.png"; same_image "$scratch/hours2.png" "$scratch/hours3.png" &&
+      ! same_image "$scratch/hours2.png" "$scratch/ticks.png"; } ||
+    fail "back on the hours band, the box is not as before"
+  pointer 100 100
+  wait_shot "$scratch/gone.png" equals "$scratch/desktop.png" "$scratch/gone.png" ||
+    fail "screen not as before after the pointer left: $(changed_area "$scratch/desktop.png" "$scratch/gone.png")"
+else
+  fail "no box after the pointer reached the corner ($(vantelo_state))"
+fi
+stop_vantelo
+end_case
+
+begin_case "corner 7 (top left)"
+run_vantelo "${PREFS_BOXED}Corner number (hint- look at NumPad): 7
+"
+if show_at 0 0 "$scratch/c7.png" "$scratch/desktop.png"; then
+  area="$(changed_area "$scratch/desktop.png" "$scratch/c7.png")"
+  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+  ((ax == 0 && ay == 0 && aw == 150 && ah < 40)) || fail "box not in the top left corner: $area"
+else
+  fail "no box in corner 7 ($(vantelo_state))"
+fi
+pointer 300 300
+wait_shot "$scratch/gone.png" equals "$scratch/desktop.png" "$scratch/gone.png" || fail "not gone"
+stop_vantelo
+end_case
+
+begin_case "corner 5 (middle): the hidden strip is the box itself"
+run_vantelo "${PREFS_BOXED}Corner number (hint- look at NumPad): 5
+"
+if show_at $((W / 2)) $((H / 2)) "$scratch/c5.png" "$scratch/desktop.png"; then
+  area="$(changed_area "$scratch/desktop.png" "$scratch/c5.png")"
+  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+  ((aw == 150 && ax == (W - 150) / 2 && (ay == (H - ah) / 2 || ay == (H - ah + 1) / 2))) ||
+    fail "box not in the middle: $area"
+else
+  fail "no box in corner 5 ($(vantelo_state))"
+fi
+stop_vantelo
+end_case
+
+begin_case "close strip: a click hides the box and it stays away"
+run_vantelo ''
+if show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
+  pointer $((W - 4)) $((H - 8))
+  sleep 0.2
+  button press button1
+  button release button1
+  wait_shot "$scratch/closed.png" equals "$scratch/desktop.png" "$scratch/closed.png" ||
+    fail "box still shown after the click"
+  pointer $((W - 1)) $((H - 1))
+  sleep 0.5
+  shot "$scratch/still.png"
+  same_image "$scratch/still.png" "$scratch/desktop.png" || fail "box back within the 300 seconds"
+else
+  fail "no box ($(vantelo_state))"
+fi
+stop_vantelo
+end_case
+
+begin_case "middle button over the PHT band writes the export; no keyboard focus"
+run_vantelo "$PREFS_ALL"
+if show_at $((W - 1 - 140)) $((H - 1)) "$scratch/pht.png" "$scratch/desktop.png"; then
+  button press button2
+  button release button2
+  wait_for 30 test -s "$work/PFX-PHT32.txt" || fail "no PFX-PHT32.txt after the middle button"
+else
+  fail "no box ($(vantelo_state))"
+fi
+stop_vantelo
+end_case
+
+# Away and straight back, with no motion after, three times in one run: the
+# box comes back each time within 2 s (long before the next settings check,
+# which would bring it anyway), from the compositor's one report of the
+# pointer over the strip.
+begin_case "the pointer away from the box and straight back: the box returns"
+run_vantelo "$PREFS_BOXED"
+if show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
+  returned=0
+  for try in 1 2 3; do
+    pointer 100 100
+    pointer $((W - 1)) $((H - 1))
+    for _ in $(seq 20); do
+      sleep 0.1
+      shot "$scratch/back.png" && ! same_image "$scratch/back.png" "$scratch/desktop.png" && { returned=$((returned + 1)); break; }
+    done
+    # Gone again before the next try.
+    pointer 100 100
+    wait_shot "$scratch/gone.png" equals "$scratch/desktop.png" "$scratch/gone.png" || fail "not gone"
+  done
+  ((returned == 3)) || fail "the box came back within 2 s only $returned times of 3 ($(vantelo_state))"
+else
+  fail "no box ($(vantelo_state))"
+fi
+stop_vantelo
+end_case
+
+begin_case "SIGKILL while shown leaves nothing"
+run_vantelo ''
+if show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
+  stop_vantelo -KILL
+  wait_shot "$scratch/killed.png" equals "$scratch/desktop.png" "$scratch/killed.png" ||
+    fail "the box stayed after SIGKILL: $(changed_area "$scratch/desktop.png" "$scratch/killed.png")"
+else
+  fail "no box ($(vantelo_state))"
+  stop_vantelo
+fi
+end_case
+
+# The looks against the same box drawn on an X server over the same colour,
+# on the uptime-in-hours band: both must match byte for byte. The reference
+# is taken before and after, since the hours may tick over in between.
+x11_reference() {  # x11_reference PREFS OUT.png
+  local fd_file="$scratch/display.$RANDOM"
+  Xvfb -displayfd 3 -screen 0 "${W}x${H}x24" -nolisten tcp -noreset 3>"$fd_file" 2>/dev/null &
+  local xvfb=$!
+  pids+=("$xvfb")
+  wait_for 100 test -s "$fd_file"
+  local display=":$(cat "$fd_file")"
+  convert -size "${W}x${H}" "xc:$WALLPAPER" "$scratch/wall.png"
+  DISPLAY="$display" display -window root "$scratch/wall.png"
+  local dir="$scratch/x11.$RANDOM"
+  mkdir -p "$dir"
+  cp "$font" "$dir/font.dat"
+  printf '%s' "$1" >"$dir/prefs.txt"
+  (cd "$dir" && exec env DISPLAY="$display" VANTELO_BACKEND=x11 "$vantelo" 2>/dev/null) &
+  local v=$!
+  pids+=("$v")
+  sleep 0.5
+  DISPLAY="$display" xdotool mousemove "$HOURS_X" $((H - 5))
+  # Until the box is up, then once more for a whole pass drawn.
+  for _ in $(seq 50); do
+    DISPLAY="$display" import -window root "$2"
+    same_image "$2" "$scratch/wall.png" || break
+    sleep 0.1
+  done
+  sleep 0.3
+  DISPLAY="$display" import -window root "$2"
+  kill "$v" "$xvfb" 2>/dev/null
+  wait "$v" "$xvfb" 2>/dev/null
+}
+
+for look in L S B X D; do
+  begin_case "look $look: the box's pixels as on X11"
+  prefs="${PREFS_ALL}Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): $look
+"
+  if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+    x11_reference "$prefs" "$scratch/x11_$look.png"
+    run_vantelo "$prefs"
+    show_at "$HOURS_X" $((H - 1)) "$scratch/wl_$look.png" "$scratch/desktop.png" || fail "no box ($(vantelo_state))"
+    pointer "$HOURS_X" $((H - 5))
+    sleep 0.3
+    shot "$scratch/wl_$look.png"
+    x11_reference "$prefs" "$scratch/x11_after_$look.png"
+    crop="150x40+$((W - 150))+$((H - 40))"
+    convert "$scratch/x11_$look.png" -crop "$crop" +repage "$scratch/x11_crop.png"
+    convert "$scratch/x11_after_$look.png" -crop "$crop" +repage "$scratch/x11_after_crop.png"
+    convert "$scratch/wl_$look.png" -crop "$crop" +repage "$scratch/wl_crop.png"
+    same_image "$scratch/x11_crop.png" "$scratch/wl_crop.png" ||
+      same_image "$scratch/x11_after_crop.png" "$scratch/wl_crop.png" ||
+      fail "differs from X11: $(compare -metric AE "$scratch/x11_crop.png" "$scratch/wl_crop.png" null: 2>&1) pixels"
+    same_image "$scratch/wl_crop.png" <(convert -size 150x40 "xc:$WALLPAPER" png:-) &&
+      fail "no box drawn"
+    stop_vantelo
+  else
+    echo "skip [$case_name]: no Xvfb or xdotool"
+  fi
+  end_case
+done
+
+# Where the desktop cannot be read (as on KDE Plasma), the box is drawn over
+# black and black is see-through: Lighten's full-colour text pixels come out
+# in the text colour, and the box's background leaves the desktop as it was.
+begin_case "without screen copy: Lighten text over a see-through box"
+run_vantelo "$PREFS_ALL" VANTELO_WAYLAND_NO_SCREENCOPY=1
+if show_at "$HOURS_X" $((H - 1)) "$scratch/alpha.png" "$scratch/desktop.png"; then
+  pointer "$HOURS_X" $((H - 5))
+  sleep 0.3
+  shot "$scratch/alpha.png"
+  area="$(changed_area "$scratch/desktop.png" "$scratch/alpha.png")"
+  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+  ((ax >= W - 150 && ay >= H - 40 && aw < 150)) || fail "changes outside the text: $area"
+  text_pixels="$(convert "$scratch/alpha.png" -crop "150x40+$((W - 150))+$((H - 40))" +repage \
+    -fill black +opaque '#80FFC0' -fill white -opaque '#80FFC0' -format '%[fx:int(mean*w*h+0.5)]' info:)"
+  ((text_pixels > 20)) || fail "only $text_pixels pixels of the text colour"
+else
+  fail "no box ($(vantelo_state))"
+fi
+stop_vantelo
+end_case
+stop_sway
+
+# --- under a bar that keeps the screen's bottom ---------------------------------------
+start_sway 'bar {
+  position bottom
+  height 30
+  status_command true
+  colors {
+    background #202020
+  }
+}'
+bar_shown() {
+  shot "$scratch/bar.png" && [[ "$(convert "$scratch/bar.png" -format "%[hex:p{$((W - 2)),$((H - 2))}]" info:)" == 202020* ]]
+}
+wait_for 100 bar_shown || echo "note: the bar did not show"
+shot "$scratch/bar_desktop.png"
+begin_case "corner 3 above a bottom bar; the pointer pushed into the screen's corner shows it"
+run_vantelo "$PREFS_BOXED"
+if show_at $((W - 1)) $((H - 1)) "$scratch/above.png" "$scratch/bar_desktop.png"; then
+  area="$(changed_area "$scratch/bar_desktop.png" "$scratch/above.png")"
+  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+  ((ay + ah == H - 30 && ax + aw == W && aw == 150)) || fail "box not just above the bar: $area"
+  pointer 100 100
+  wait_shot "$scratch/gone.png" equals "$scratch/bar_desktop.png" "$scratch/gone.png" || fail "not gone"
+else
+  fail "no box above the bar ($(vantelo_state))"
+fi
+stop_vantelo
+end_case
+stop_sway
+
+# --- a compositor without layer-shell ---------------------------------------------------
+begin_case "no layer-shell: the message and exit code 5"
+if command -v weston >/dev/null; then
+  runtime="$scratch/runtime.$RANDOM"
+  mkdir -m 700 "$runtime"
+  chown "$user_id" "$runtime"
+  env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" "${as_user_command[@]}" \
+    weston --backend=headless-backend.so --socket=wayland-1 --idle-time=0 >"$runtime/weston.log" 2>&1 &
+  weston_pid=$!
+  pids+=("$weston_pid")
+  if wait_for 100 test -S "$runtime/wayland-1"; then
+    export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-1
+    work="$scratch/work.$RANDOM"
+    mkdir -p "$work"
+    cp "$font" "$work/font.dat"
+    chown -R "$user_id" "$work"
+    (cd "$work" && timeout 20 "${as_user_command[@]}" "$vantelo" 2>"$work/stderr.txt")
+    code=$?
+    [[ "$code" == 5 ]] || fail "exit code $code, not 5"
+    grep -q "does not offer the layer-shell" "$work/stderr.txt" && grep -q "sway" "$work/stderr.txt" ||
+      fail "message: $(cat "$work/stderr.txt")"
+    [[ "$(wc -l <"$work/stderr.txt")" -le 5 ]] || fail "more than the one message: $(cat "$work/stderr.txt")"
+  else
+    fail "weston did not start: $(tail -3 "$runtime/weston.log")"
+  fi
+  kill "$weston_pid" 2>/dev/null
+  wait "$weston_pid" 2>/dev/null
+else
+  fail "weston is not installed (scripts/packages)"
+fi
+end_case
+
+echo "$((cases - failures)) of $cases cases passed"
+((failures == 0))

@@ -1,0 +1,138 @@
+# Helpers for running vantelo on headless sway, sourced by the Wayland test
+# and benchmark. The caller sets scratch (a folder readable by all), pids
+# (every process started, stopped by the caller on exit), font, vantelo,
+# pointer_device, W, H and WALLPAPER.
+#
+# sway refuses to run as root, so under root the compositor, vantelo and the
+# screenshot tool run as the unprivileged user nobody, each compositor in its
+# own runtime folder.
+for tool in sway swaymsg grim convert compare; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/packages)"; exit 1; }
+done
+
+if [[ "$(id -u)" == 0 ]]; then
+  as_user_command=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  user_id=65534
+else
+  as_user_command=()
+  user_id="$(id -u)"
+fi
+as_user() { "${as_user_command[@]}" "$@"; }
+wait_for() {  # wait_for TENTHS COMMAND...: polls until the command succeeds
+  local tenths="$1"
+  shift
+  for _ in $(seq "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# start_sway EXTRA-CONFIG: a fresh headless sway with a 640x480 output of one
+# wallpaper colour and a pointer device; sets the environment for the
+# clients.
+start_sway() {
+  runtime="$scratch/runtime.$RANDOM"
+  mkdir -m 700 "$runtime"
+  chown "$user_id" "$runtime"
+  blank_cursor_theme "$runtime/icons/blank/cursors"
+  cat >"$runtime/config" <<EOF
+output HEADLESS-1 resolution ${W}x${H} position 0 0 bg $WALLPAPER solid_color
+default_border none
+xwayland disable
+seat * xcursor_theme blank 24
+$1
+EOF
+  chmod 644 "$runtime/config"
+  env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 XCURSOR_PATH="$runtime/icons" XCURSOR_THEME=blank \
+    "${as_user_command[@]}" sway -c "$runtime/config" >"$runtime/sway.log" 2>&1 &
+  sway_pid=$!
+  pids+=("$sway_pid")
+  wait_for 100 test -S "$runtime/wayland-1" || { echo "sway did not start: $(tail -5 "$runtime/sway.log")"; exit 1; }
+  wait_for 100 compgen -G "$runtime/sway-ipc.*.sock" >/dev/null || { echo "sway has no IPC socket"; exit 1; }
+  export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-1
+  SWAYSOCK="$(compgen -G "$runtime/sway-ipc.*.sock")"
+  export SWAYSOCK
+  as_user "$pointer_device" >"$runtime/pointer.txt" 2>&1 &
+  pointer_pid=$!
+  pids+=("$pointer_pid")
+  wait_for 50 grep -q ready "$runtime/pointer.txt" || { echo "no pointer device: $(cat "$runtime/pointer.txt")"; exit 1; }
+  # The wallpaper is drawn by a program of its own, a moment after start.
+  wait_for 100 wallpaper_shown || { echo "the wallpaper did not show"; exit 1; }
+}
+
+# A cursor theme whose every cursor is one clear pixel. A headless compositor
+# draws the cursor into the picture, where it would show in screenshots and
+# in the desktop read under the box.
+blank_cursor_theme() {
+  mkdir -p "$1"
+  python3 - "$1" <<'PY'
+import os, struct, sys
+image = struct.pack('<9I', 36, 0xFFFD0002, 24, 1, 1, 1, 0, 0, 0) + struct.pack('<I', 0)
+data = b'Xcur' + struct.pack('<3I', 16, 0x10000, 1) + struct.pack('<3I', 0xFFFD0002, 24, 16 + 12) + image
+for name in ('default', 'left_ptr', 'arrow', 'text', 'xterm', 'pointer', 'hand2'):
+    with open(os.path.join(sys.argv[1], name), 'wb') as f:
+        f.write(data)
+PY
+  chmod -R a+rX "$(dirname "$(dirname "$1")")"
+}
+
+wallpaper_shown() {
+  shot "$scratch/probe.png" && [[ "$(convert "$scratch/probe.png" -format '#%[hex:p{1,1}]' info:)" == "$WALLPAPER"* ]]
+}
+
+# The processes whose environment names the runtime folder: the compositor
+# and what it started (its wallpaper and bar programs, which it detaches).
+processes_of() {
+  local pid
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    grep -qzx "XDG_RUNTIME_DIR=$1" /proc/"$pid"/environ 2>/dev/null && echo "$pid"
+  done
+}
+
+# Stops the pointer device and the compositor; the programs the compositor
+# started end with its connection, and are stopped by pid if they do not.
+stop_sway() {
+  local helpers
+  helpers="$(processes_of "$runtime" | grep -vx "$sway_pid")"
+  kill "$pointer_pid" "$sway_pid" 2>/dev/null
+  wait "$pointer_pid" "$sway_pid" 2>/dev/null
+  for pid in $helpers; do
+    wait_for 30 bash -c "! kill -0 $pid 2>/dev/null" || kill "$pid" 2>/dev/null
+  done
+}
+
+pointer() { as_user swaymsg -q seat seat0 cursor set "$1" "$2"; }
+button() { as_user swaymsg -q seat seat0 cursor "$1" "$2"; }
+shot() { as_user grim -t png "$runtime/shot.png" 2>/dev/null && cp "$runtime/shot.png" "$1"; }
+
+# run_vantelo PREFS-TEXT [ENV...]: vantelo in a fresh folder holding font.dat
+# and the settings.
+run_vantelo() {
+  work="$scratch/work.$RANDOM"
+  mkdir -p "$work"
+  cp "$font" "$work/font.dat"
+  [[ -n "$1" ]] && printf '%s' "$1" >"$work/prefs.txt"
+  chown -R "$user_id" "$work"
+  shift
+  (cd "$work" && exec env "$@" "${as_user_command[@]}" "$vantelo" 2>"$work/stderr.txt") &
+  vantelo_pid=$!
+  pids+=("$vantelo_pid")
+}
+
+stop_vantelo() { kill ${1:-} "$vantelo_pid" 2>/dev/null; wait "$vantelo_pid" 2>/dev/null; }
+same_image() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == 0 ]]; }
+
+# show_at X Y FILE DESKTOP: puts the pointer there until a screenshot (FILE)
+# differs from DESKTOP. The pointer is set again on every try: a compositor
+# tells a client of the pointer only when it moves, so a pointer that came
+# before the program's surfaces would go unseen.
+show_at() {
+  for _ in $(seq 50); do
+    pointer "$1" "$2"
+    sleep 0.1
+    shot "$3" && ! same_image "$3" "$4" && return 0
+  done
+  return 1
+}
