@@ -20,17 +20,8 @@
 set -uo pipefail
 deb="$(realpath "$1")"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-scratch="$(mktemp -d)"
-pids=()
+source "$(dirname "$0")/../common/script.sh"
 failures=0
-
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 ok() { echo "ok   $*"; }

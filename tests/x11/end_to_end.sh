@@ -24,21 +24,16 @@ font="$(realpath "$3")"
 test_window="$(realpath "$4")"
 # Inside a Wayland session vantelo would choose the compositor.
 unset WAYLAND_DISPLAY
-scratch="$(mktemp -d)"
-pids=()
 failures=0
 cases=0
 started_at=$SECONDS
 
+source "$(dirname "$0")/../common/script.sh"
 cleanup() {
   exec {control}>&- 2>/dev/null
-  # In reverse order of starting: clients before their server.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$scratch"
+  stop_started
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 fail() { echo "FAIL [$desktop: $case_name]: $*"; case_ok=0; }
 
@@ -65,17 +60,6 @@ start_x() {
 }
 
 stop_x() { stop_xvfb; }
-
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-  local limit="$1"; shift
-  local end=$((SECONDS + limit))
-  while ((SECONDS <= end)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 

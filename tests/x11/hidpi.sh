@@ -12,30 +12,11 @@
 set -uo pipefail
 vantelo="$(realpath "$1")"
 fonts="$(realpath "$2")"
-scratch="$(mktemp -d)"
-pids=()
+source "$(dirname "$0")/../common/script.sh"
 failures=0
-
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 fail() { echo "FAIL [$case_name]: $*"; failures=$((failures + 1)); }
 ok() { echo "ok   [$case_name]: $*"; }
-
-wait_for() {
-  local limit="$1"; shift
-  local end=$((SECONDS + limit))
-  while ((SECONDS <= end)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 source "$(dirname "$0")/../common/xvfb.sh"
 start_xvfb 3840x2160x24

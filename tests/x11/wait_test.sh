@@ -4,15 +4,7 @@
 # The server is stopped on exit, by its pid.
 set -uo pipefail
 program="$(realpath "$1")"
-scratch="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+source "$(dirname "$0")/../common/script.sh"
 source "$(dirname "$0")/../common/xvfb.sh"
 start_xvfb 640x480x24
 "$program"
