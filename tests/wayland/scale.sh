@@ -10,9 +10,13 @@
 #     it; the band under the pointer follows the
 #     pointer (positions scaled to device pixels); the screen is back byte
 #     for byte when the pointer leaves;
+#   - the box's black ground hides the desktop: the desktop copy was used;
 #   - "Scale: 100" on the same output: a box of 150 device pixels (75
 #     logical, and 21 rows: a surface rounded up to 11 logical rows), the
-#     text then half as high, within a pixel.
+#     text then half as high, within a pixel;
+#   - in the lighten look at both scales, over a patterned corner of the
+#     desktop, only the text's pixels change: the desktop copy lies exactly
+#     under the box.
 # Everything started here is stopped by its pid on exit, failed or not.
 set -uo pipefail
 vantelo="$(realpath "$1")"
@@ -75,7 +79,12 @@ Tev date: on
 PHT: on
 '
 
-start_sway "output HEADLESS-1 scale 2"
+# The wallpaper's colour with a pattern in the bottom right corner, where
+# neighbouring pixels differ: a desktop copy off by a pixel shows.
+convert -size "${W}x${H}" "xc:$WALLPAPER" \( -size 500x200 xc: -fx 'mod(i*7+j*13,256)/255' \) \
+  -geometry +$((W - 500))+$((H - 200)) -composite "$scratch/wallpaper.png"
+chmod 644 "$scratch/wallpaper.png"
+start_sway "output HEADLESS-1 scale 2 bg $scratch/wallpaper.png stretch"
 shot "$scratch/desktop.png"
 size="$(identify -format '%wx%h' "$scratch/desktop.png")"
 [[ "$size" == "${W}x${H}" ]] || { echo "the screenshot is $size, not ${W}x${H} device pixels"; exit 1; }
@@ -83,7 +92,7 @@ size="$(identify -format '%wx%h' "$scratch/desktop.png")"
 # run_scaled NAME PREFS WIDTH: the box in corner 3, WIDTH device pixels wide;
 # sets text_height from its green pixels.
 run_scaled() {
-  local width="$3" area aw ah ax ay text tw th tx ty
+  local width="$3" area aw ah ax ay text tw th tx ty count
   begin_case "$1"
   text_height=""
   run_vantelo "$2"
@@ -94,6 +103,11 @@ run_scaled() {
     read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
     ((aw == width && ax + aw == W && ay + ah == H && ah < 100)) ||
       fail "the box is not $width device pixels wide in the bottom right corner: $area"
+    # The box's black ground over the patterned desktop: drawn over a
+    # desktop copy it hides nearly all of it; without one, black is
+    # see-through and only the frame and text would change.
+    count="$(compare -metric AE "$scratch/desktop.png" "$scratch/shown.png" null: 2>&1)"
+    ((count * 10 > aw * ah * 9)) || fail "only $count pixels of the box's $area changed: no desktop copy"
     text="$(green_area "$scratch/shown.png")"
     read -r tw th tx ty <<<"$(echo "$text" | tr 'x+' '  ')"
     if ((tw > 0 && tx >= W - width && ty >= ay && tx + tw <= W && ty + th <= H)); then
@@ -140,6 +154,38 @@ height_200="$text_height"
 run_scaled "Scale 100 on the same output: 150 device pixels" "${PREFS}Scale (percent, or auto): 100
 " 150
 height_100="$text_height"
+
+# In the lighten look the box is the desktop under it with the text's
+# brighter pixels: only those change. A desktop copy taken from the wrong
+# place changes the rest of the box too.
+lighten_case() {
+  local width="$3" count area aw ah ax ay
+  begin_case "$1"
+  run_vantelo "$2"
+  if show_at $((LW - 1)) $((LH - 1)) "$scratch/light.png" "$scratch/desktop.png"; then
+    sleep 0.3
+    shot "$scratch/light.png"
+    area="$(changed_area "$scratch/desktop.png" "$scratch/light.png")"
+    read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+    count="$(compare -metric AE "$scratch/desktop.png" "$scratch/light.png" null: 2>&1)"
+    ((ax >= W - width && ay >= H - 100 && aw <= width)) || fail "changes outside the box: $area"
+    # The text covers a small part of the box.
+    ((count > 20 && count * 4 < width * ah)) || fail "$count pixels changed in the box's $area"
+    echo "     $count pixels changed in $area"
+  else
+    fail "no box ($(vantelo_state))"
+  fi
+  pointer 100 100
+  wait_shot "$scratch/gone.png" equals "$scratch/desktop.png" "$scratch/gone.png" ||
+    fail "screen not as before after the pointer left: $(changed_area "$scratch/desktop.png" "$scratch/gone.png")"
+  stop_vantelo
+  end_case
+}
+LIGHTEN='Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): L
+'
+lighten_case "lighten at 200 %: the desktop copied in device pixels" "$LIGHTEN" 300
+lighten_case "lighten at 100 % on the same output (odd rows)" "${LIGHTEN}Scale (percent, or auto): 100
+" 150
 
 begin_case "the text at 200 % is twice as high as at 100 %"
 if [[ -n "$height_100" && -n "$height_200" ]]; then
