@@ -16,7 +16,9 @@
 #     text then half as high, within a pixel;
 #   - in the lighten look at both scales, over a patterned corner of the
 #     desktop, only the text's pixels change: the desktop copy lies exactly
-#     under the box.
+#     under the box;
+#   - after the output is set to scale 1 (swaymsg), the running program's
+#     box is 150 pixels wide.
 # Everything started here is stopped by its pid on exit, failed or not.
 set -uo pipefail
 vantelo="$(realpath "$1")"
@@ -195,6 +197,34 @@ if [[ -n "$height_100" && -n "$height_200" ]]; then
 else
   fail "no text height at both scales"
 fi
+end_case
+
+# The scale is asked again with every look at the settings (10 s): a
+# program started at scale 2 shows a 150-pixel box once the output is at
+# scale 1, where the pointer's units are the device pixels.
+begin_case "the output's scale changed to 1 while running"
+run_vantelo "$PREFS"
+if show_at $((LW - 1)) $((LH - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
+  pointer 100 100
+  as_user swaymsg -q output HEADLESS-1 scale 1
+  sleep 11
+  shot "$scratch/desktop1.png"
+  if show_at $((W - 1)) $((H - 1)) "$scratch/shown1.png" "$scratch/desktop1.png"; then
+    sleep 0.3
+    shot "$scratch/shown1.png"
+    area="$(changed_area "$scratch/desktop1.png" "$scratch/shown1.png")"
+    read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+    ((aw == 150 && ax + aw == W && ay + ah == H && ah < 40)) || fail "not a 150-pixel box in the corner: $area"
+  else
+    fail "no box at scale 1 ($(vantelo_state))"
+  fi
+  pointer 100 100
+  wait_shot "$scratch/gone.png" equals "$scratch/desktop1.png" "$scratch/gone.png" ||
+    fail "screen not as before after the pointer left: $(changed_area "$scratch/desktop1.png" "$scratch/gone.png")"
+else
+  fail "no box at scale 2 ($(vantelo_state))"
+fi
+stop_vantelo
 end_case
 stop_sway
 
