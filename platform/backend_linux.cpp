@@ -72,8 +72,7 @@ static const PlatformServices linux_wayland_services = {
     wayland_surface_describe,  nullptr,                  nullptr,                wayland_surface_release,
     wayland_work_area,         wayland_pointer_position, wayland_key_down,       linux_exit_process,
     wayland_box_read_desktop,  wayland_box_show,         wayland_box_hide,       wayland_box_place,
-    // The desktop's scale is not yet read on Wayland: the popup takes 100.
-    wayland_wait_until_due,    wayland_wait_sees_input,  nullptr,
+    wayland_wait_until_due,    wayland_wait_sees_input,  wayland_desktop_scale_percent,
 };
 
 const PlatformServices* platform_native_services() {

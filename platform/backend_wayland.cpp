@@ -7,9 +7,13 @@
 // the services read those notes. A broken connection ends the process with
 // WAYLAND_EXIT_DISPLAY_LOST.
 //
-// Sizes are in the compositor's logical units. Buffers are drawn at scale 1:
-// on a scaled output the compositor enlarges them, as it does for sizes in
-// the rest of the program.
+// The popup works in the output's device pixels: on an output of scale s
+// (wl_output's integer scale) every size and position it is told or tells
+// is s times the compositor's logical units. The work area and the pointer
+// are multiplied by s on the way out; box rectangles are divided by s for
+// the layer surfaces' logical sizes, the box's buffer keeps the popup's
+// pixels with a buffer scale of s, and screen copies come in device pixels.
+// At scale 1 the two units are one.
 #include "platform/backend_wayland.h"
 
 #include <poll.h>
@@ -39,11 +43,18 @@ static wl_pointer* pointer = nullptr;
 static zwlr_layer_shell_v1* layer_shell = nullptr;
 static zwlr_screencopy_manager_v1* screencopy = nullptr;
 
-// Outputs as announced; the box's output is the one its surfaces entered.
+// Outputs as announced, each with the scale it asks of buffers (1 until
+// it says); the box's output is the one its surfaces entered.
 constexpr int MAX_OUTPUTS = 8;
 static wl_output* outputs[MAX_OUTPUTS];
+static int output_scales[MAX_OUTPUTS];
 static int output_count = 0;
 static wl_output* box_output = nullptr;
+
+// Device pixels per logical unit in every size the popup is given or gives.
+// Taken from the box's output only at the start of a pass (wayland_work_area),
+// so that one pass sees one scale throughout.
+static int scale = 1;
 
 // Set by every listener that reports something the popup may act on, so that
 // a wait can end early; cleared when the popup asks where the pointer is,
@@ -246,10 +257,13 @@ static ShmBuffer* free_buffer(LayerSurface* s, int width, int height) {
   return nullptr;
 }
 
-// Attaches the buffer and commits, asking for a frame callback.
-static void present(LayerSurface* s, ShmBuffer* b) {
+// Attaches the buffer, of buffer_scale pixels a logical unit each way, and
+// commits, asking for a frame callback.
+static void present(LayerSurface* s, ShmBuffer* b, int buffer_scale) {
+  if (buffer_scale != 1) wl_surface_set_buffer_scale(s->surface, buffer_scale);
   wl_surface_attach(s->surface, b->buffer, 0, 0);
-  wl_surface_damage(s->surface, 0, 0, b->width, b->height);
+  // Damage is in the surface's logical units.
+  wl_surface_damage(s->surface, 0, 0, b->width / buffer_scale, b->height / buffer_scale);
   if (!s->frame) {
     s->frame = wl_surface_frame(s->surface);
     wl_callback_add_listener(s->frame, &frame_listener, s);
@@ -351,6 +365,17 @@ static void seat_capabilities(void*, wl_seat* s, uint32_t capabilities) {
 static void seat_name(void*, wl_seat*, const char*) {}
 static wl_seat_listener seat_listener;
 
+static void output_geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                            int32_t) {}
+static void output_mode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+static void output_done(void*, wl_output*) {}
+static void output_scale(void*, wl_output* output, int32_t factor) {
+  for (int i = 0; i < output_count; i++)
+    if (outputs[i] == output) output_scales[i] = factor >= 1 && factor <= 16 ? factor : 1;
+  news = 1;
+}
+static wl_output_listener output_listener;
+
 static void registry_global(void*, wl_registry* r, uint32_t name, const char* interface, uint32_t version) {
   auto at_most = [version](uint32_t wanted) { return version < wanted ? version : wanted; };
   if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
@@ -362,7 +387,11 @@ static void registry_global(void*, wl_registry* r, uint32_t name, const char* in
     seat = static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, at_most(3)));
     wl_seat_add_listener(seat, &seat_listener, nullptr);
   } else if (std::strcmp(interface, wl_output_interface.name) == 0 && output_count < MAX_OUTPUTS) {
-    outputs[output_count++] = static_cast<wl_output*>(wl_registry_bind(r, name, &wl_output_interface, 1));
+    // Version 2 tells the output's scale.
+    wl_output* output = static_cast<wl_output*>(wl_registry_bind(r, name, &wl_output_interface, at_most(2)));
+    outputs[output_count] = output;
+    output_scales[output_count++] = 1;
+    wl_output_add_listener(output, &output_listener, nullptr);
   } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
     layer_shell = static_cast<zwlr_layer_shell_v1*>(
         wl_registry_bind(r, name, &zwlr_layer_shell_v1_interface, at_most(3)));
@@ -401,12 +430,10 @@ int wayland_chosen() {
 static LayerSurface work_area_probe;
 static LayerSurface output_probe;
 
-int wayland_display_open() {
-  if (!display) display = wl_display_connect(nullptr);
-  if (!display) {
-    std::fprintf(stderr, "vantelo: cannot connect to the Wayland compositor\n");
-    return 0;
-  }
+// Binds the globals once, and reads what they say of themselves (the
+// outputs' scales among it).
+static void globals_bind() {
+  if (registry) return;
   pointer_listener.enter = pointer_enter;
   pointer_listener.leave = pointer_leave;
   pointer_listener.motion = pointer_motion;
@@ -414,10 +441,52 @@ int wayland_display_open() {
   pointer_listener.axis = pointer_axis;
   seat_listener.capabilities = seat_capabilities;
   seat_listener.name = seat_name;
+  output_listener.geometry = output_geometry;
+  output_listener.mode = output_mode;
+  output_listener.done = output_done;
+  output_listener.scale = output_scale;
   registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &registry_listener, nullptr);
   roundtrip();
   roundtrip();
+}
+
+// The scale of the box's output (the first output until a surface of ours
+// entered one); 1 where the compositor cannot take buffers of another scale
+// (wl_compositor before version 3).
+static int box_output_scale() {
+  if (!compositor || wl_compositor_get_version(compositor) < 3) return 1;
+  for (int i = 0; i < output_count; i++)
+    if (outputs[i] == box_output) return output_scales[i];
+  return output_count > 0 ? output_scales[0] : 1;
+}
+
+static void watch_drop();
+
+// Takes the box's output's scale as the one in use. Sizes the popup was
+// given at another scale no longer hold: the box and the watch go, and
+// come back at the new scale with the popup's next rectangles.
+static void scale_update() {
+  const int now = box_output_scale();
+  if (now == scale) return;
+  wayland_box_hide();
+  watch_drop();
+  scale = now;
+}
+
+int wayland_desktop_scale_percent() {
+  if (!display) return 0;
+  globals_bind();
+  return output_count > 0 ? box_output_scale() * 100 : 0;
+}
+
+int wayland_display_open() {
+  if (!display) display = wl_display_connect(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "vantelo: cannot connect to the Wayland compositor\n");
+    return 0;
+  }
+  globals_bind();
   if (!compositor || !shm) {
     std::fprintf(stderr, "vantelo: the Wayland compositor offers no surfaces or shared memory\n");
     return 0;
@@ -428,6 +497,7 @@ int wayland_display_open() {
   layer_surface_make(&work_area_probe, Placement{all_edges, 0, 0, 0, 0, 0, 0, 0}, "vantelo-work-area");
   layer_surface_make(&output_probe, Placement{all_edges, 0, 0, -1, 0, 0, 0, 0}, "vantelo-output");
   if (!box_output && output_count > 0) box_output = outputs[0];
+  scale_update();
   return 1;
 }
 
@@ -436,7 +506,8 @@ void wayland_message_box(const char* title, const char* text) {
 }
 
 void wayland_work_area(PlatformRect* out) {
-  *out = PlatformRect{0, 0, int(work_area_probe.width), int(work_area_probe.height)};
+  scale_update();
+  *out = PlatformRect{0, 0, int(work_area_probe.width) * scale, int(work_area_probe.height) * scale};
 }
 
 // The work area's offset on the output. Layer-shell tells a client sizes
@@ -460,15 +531,36 @@ static Offsets kept_space(uint32_t anchor) {
   return o;
 }
 
-// The edges of the work area the rectangle touches (one per axis at most).
+// The edges of the work area the rectangle (device pixels) touches (one per
+// axis at most).
 static uint32_t anchor_for(PlatformRect rect) {
   uint32_t anchor = 0;
   if (rect.left <= 0) anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT;
-  else if (rect.right >= int(work_area_probe.width)) anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
+  else if (rect.right >= int(work_area_probe.width) * scale) anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
   if (rect.top <= 0) anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP;
-  else if (rect.bottom >= int(work_area_probe.height)) anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM;
+  else if (rect.bottom >= int(work_area_probe.height) * scale) anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM;
   return anchor;
 }
+
+// A rectangle of device pixels as a surface: its logical size, rounded up
+// so that it holds every pixel, and where the surface starts in device
+// pixels. A surface larger than the rectangle grows away from the screen
+// edge it keeps to, so that the rectangle's pixels still meet that edge.
+struct Extent {
+  int width, height;  // logical
+  int left, top;      // device pixels, in the work area
+};
+
+static Extent extent_of(PlatformRect rect, uint32_t anchor) {
+  Extent e;
+  e.width = (rect.right - rect.left + scale - 1) / scale;
+  e.height = (rect.bottom - rect.top + scale - 1) / scale;
+  e.left = anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT ? rect.right - e.width * scale : rect.left;
+  e.top = anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM ? rect.bottom - e.height * scale : rect.top;
+  return e;
+}
+
+static Extent shown_extent;  // the box's surface, while shown
 
 // --- the watch: strips while hidden ------------------------------------------------
 
@@ -490,7 +582,7 @@ static void strip_map(LayerSurface* s) {
   ShmBuffer* b = free_buffer(s, int(s->width), int(s->height));
   if (!b) return;
   std::memset(b->pixels, 0, b->size);
-  present(s, b);
+  present(s, b, 1);
   s->mapped = 1;
 }
 
@@ -513,19 +605,28 @@ static int strips_ready() {
   return 1;
 }
 
-void wayland_box_place(PlatformRect rect) {
-  if (watching && same_rect(rect, watched) && strips_ready()) return;
+// Takes the strips away; the next box_place makes them anew.
+static void watch_drop() {
   // The compositor may report the pointer over a new strip while the next
   // one is being made, so the old strips' pointer state goes first.
   if (pointer_over == OVER_STRIP) pointer_over = OVER_NOTHING;
   for (int i = 0; i < strip_count; i++) layer_surface_destroy(&strips[i]);
   strip_count = 0;
+  watching = 0;
+}
+
+static Extent watched_extent;
+
+void wayland_box_place(PlatformRect rect) {
+  if (watching && same_rect(rect, watched) && strips_ready()) return;
+  watch_drop();
   watched = rect;
   watching = 1;
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
-  if (width <= 0 || height <= 0) return;
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
   const uint32_t anchor = anchor_for(rect);
+  watched_extent = extent_of(rect, anchor);
+  const int width = watched_extent.width;
+  const int height = watched_extent.height;
   const Offsets kept = kept_space(anchor);
   const uint32_t horizontal = anchor & (ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
   const uint32_t vertical = anchor & (ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM);
@@ -550,32 +651,34 @@ void wayland_box_place(PlatformRect rect) {
 void wayland_pointer_position(int* x, int* y) {
   news = 0;
   const PlatformRect b = pointer_over == OVER_BOX ? shown_rect : watched;
-  const int local_x = int(pointer_x);
-  const int local_y = int(pointer_y);
+  const Extent e = pointer_over == OVER_BOX ? shown_extent : watched_extent;
+  // In device pixels from the surface's corner.
+  const int local_x = int(pointer_x * scale);
+  const int local_y = int(pointer_y * scale);
   auto clamp = [](int v, int low, int high) { return v < low ? low : v >= high ? high - 1 : v; };
   if (pointer_over == OVER_BOX || (pointer_over == OVER_STRIP && strip_edges[pointer_strip] == STRIP_WHOLE_BOX)) {
-    *x = b.left + local_x;
-    *y = b.top + local_y;
+    *x = e.left + local_x;
+    *y = e.top + local_y;
     return;
   }
   if (pointer_over == OVER_STRIP) {
     switch (strip_edges[pointer_strip]) {
       case STRIP_TOP:
-        *x = clamp(b.left + local_x, b.left, b.right);
+        *x = clamp(e.left + local_x, b.left, b.right);
         *y = b.top;
         return;
       case STRIP_BOTTOM:
-        *x = clamp(b.left + local_x, b.left, b.right);
+        *x = clamp(e.left + local_x, b.left, b.right);
         *y = b.bottom - 1;
         return;
       case STRIP_LEFT:
         *x = b.left;
-        *y = clamp(b.top + local_y, b.top, b.bottom);
+        *y = clamp(e.top + local_y, b.top, b.bottom);
         return;
       case STRIP_RIGHT:
       default:
         *x = b.right - 1;
-        *y = clamp(b.top + local_y, b.top, b.bottom);
+        *y = clamp(e.top + local_y, b.top, b.bottom);
         return;
     }
   }
@@ -620,43 +723,43 @@ static void wait_for_frame(LayerSurface* s) {
   while (s->frame && monotonic_ms() < end) read_events(int(end - monotonic_ms()));
 }
 
-// The box's buffer has this many pixels a logical unit each way. The popup
-// draws at 1 for now; the surface's size stays in logical units, and only
-// the buffer's would grow with a larger scale (then also given to
-// wl_surface_set_buffer_scale).
-constexpr int BOX_BUFFER_SCALE = 1;
-
 int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
-  // The surface, in the compositor's logical units.
-  const int surface_width = rect.right - rect.left;
-  const int surface_height = rect.bottom - rect.top;
-  if (surface_width <= 0 || surface_height <= 0) {
+  // The rows' pixels are device pixels.
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) {
     wayland_box_hide();
     return 0;
   }
   if (box_shown && !same_rect(rect, shown_rect)) wayland_box_hide();
   if (!box_shown) {
     const uint32_t anchor = anchor_for(rect);
-    if (!layer_surface_make(&box_surface, Placement{anchor, surface_width, surface_height, 0, 0, 0, 0, 0},
-                            "vantelo")) {
+    const Extent e = extent_of(rect, anchor);
+    if (!layer_surface_make(&box_surface, Placement{anchor, e.width, e.height, 0, 0, 0, 0, 0}, "vantelo")) {
       layer_surface_destroy(&box_surface);
       return 0;
     }
     shown_rect = rect;
+    shown_extent = e;
     box_shown = 1;
   } else {
     wait_for_frame(&box_surface);
   }
-  // The buffer, in the rows' pixels. Every buffer still held by the
-  // compositor: this frame is skipped and the box keeps the last one.
-  const int buffer_width = surface_width * BOX_BUFFER_SCALE;
-  const int buffer_height = surface_height * BOX_BUFFER_SCALE;
+  // The buffer: scale pixels a logical unit each way, the rows where the
+  // rectangle lies in the surface, the rest (a surface rounded up) clear.
+  // Every buffer still held by the compositor: this frame is skipped and
+  // the box keeps the last one.
+  const int buffer_width = shown_extent.width * scale;
+  const int buffer_height = shown_extent.height * scale;
   ShmBuffer* b = free_buffer(&box_surface, buffer_width, buffer_height);
   if (!b) return 1;
-  for (int y = 0; y < buffer_height; y++) {
+  const int at_x = rect.left - shown_extent.left;
+  const int at_y = rect.top - shown_extent.top;
+  if (buffer_width != width || buffer_height != height) std::memset(b->pixels, 0, b->size);
+  for (int y = 0; y < height; y++) {
     const uint8_t* from = rows + size_t(y) * size_t(pitch);
-    uint8_t* to = b->pixels + size_t(y) * size_t(b->stride);
-    for (int x = 0; x < buffer_width; x++, from += 3, to += 4) {
+    uint8_t* to = b->pixels + size_t(y + at_y) * size_t(b->stride) + size_t(at_x) * 4;
+    for (int x = 0; x < width; x++, from += 3, to += 4) {
       // Over a desktop that could not be read, black is see-through.
       const bool clear = !desktop_exact && from[0] == 0 && from[1] == 0 && from[2] == 0;
       to[0] = clear ? 0 : from[0];
@@ -665,7 +768,7 @@ int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
       to[3] = clear ? 0 : 0xFF;
     }
   }
-  present(&box_surface, b);
+  present(&box_surface, b, scale);
   return 1;
 }
 
@@ -715,14 +818,27 @@ static const zwlr_screencopy_frame_v1_listener copy_listener = {
 };
 
 // Copies the output's pixels under the rectangle into out; 1 on success.
+// The region asked for is in logical units and comes in device pixels: the
+// logical rectangle holding the device rectangle, of which the part asked
+// for is taken.
 static int screen_copy(PlatformRect rect, uint8_t* out) {
   if (!screencopy || !box_output) return 0;
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   const Offsets kept = kept_space(anchor_for(rect));
+  // On the output, in device pixels (the rectangle is in the work area).
+  const int left = rect.left + kept.left * scale;
+  const int top = rect.top + kept.top * scale;
+  if (left < 0 || top < 0) return 0;
+  const int region_left = left / scale;
+  const int region_top = top / scale;
+  const int region_width = (left + width + scale - 1) / scale - region_left;
+  const int region_height = (top + height + scale - 1) / scale - region_top;
+  const int skip_x = left - region_left * scale;
+  const int skip_y = top - region_top * scale;
   CopyFrame f = {};
   zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output_region(
-      screencopy, 0, box_output, rect.left + kept.left, rect.top + kept.top, width, height);
+      screencopy, 0, box_output, region_left, region_top, region_width, region_height);
   zwlr_screencopy_frame_v1_add_listener(frame, &copy_listener, &f);
   // Version 3 describes every buffer kind and then says so; earlier versions
   // describe the shared-memory buffer only.
@@ -731,8 +847,10 @@ static int screen_copy(PlatformRect rect, uint8_t* out) {
   int ok = 0;
   const bool bgr_order = f.format == WL_SHM_FORMAT_ARGB8888 || f.format == WL_SHM_FORMAT_XRGB8888;
   const bool rgb_order = f.format == WL_SHM_FORMAT_ABGR8888 || f.format == WL_SHM_FORMAT_XBGR8888;
-  // A scaled output copies more pixels than the box has: not used.
-  if (f.described && !f.failed && f.width == width && f.height == height && f.stride >= width * 4 &&
+  // A copy of another size (an output of a scale other than the one in
+  // use) is not used.
+  if (f.described && !f.failed && f.width == region_width * scale && f.height == region_height * scale &&
+      f.stride >= f.width * 4 &&
       (bgr_order || rgb_order)) {
     ShmBuffer b = {};
     if (shm_buffer_make(&b, f.width, f.height, f.stride, f.format)) {
@@ -741,8 +859,8 @@ static int screen_copy(PlatformRect rect, uint8_t* out) {
       while (!f.ready && !f.failed && monotonic_ms() < end) read_events(int(end - monotonic_ms()));
       if (f.ready) {
         for (int y = 0; y < height; y++) {
-          const int row = f.inverted ? height - 1 - y : y;
-          const uint8_t* from = b.pixels + size_t(row) * size_t(f.stride);
+          const int row = f.inverted ? f.height - 1 - (y + skip_y) : y + skip_y;
+          const uint8_t* from = b.pixels + size_t(row) * size_t(f.stride) + size_t(skip_x) * 4;
           uint8_t* to = out + size_t(y) * size_t(width) * 3;
           for (int x = 0; x < width; x++, from += 4, to += 3) {
             to[0] = bgr_order ? from[0] : from[2];
@@ -808,8 +926,8 @@ PlatformSurface* wayland_surface_create() {
 }
 
 int wayland_surface_describe(PlatformSurface*, PlatformSurfaceDesc* out) {
-  out->width = int(work_area_probe.width);
-  out->height = int(work_area_probe.height);
+  out->width = int(work_area_probe.width) * scale;
+  out->height = int(work_area_probe.height) * scale;
   out->bits_per_pixel = 24;
   return out->width > 0 && out->height > 0;
 }

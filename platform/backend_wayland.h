@@ -23,6 +23,10 @@
 //     middle mouse button stands in for it;
 //   - the screen is never written: the surface only describes the work
 //     area, and surface_lock and surface_unlock are null.
+//   - every size and position is in the output's device pixels: on an
+//     output of scale s (its integer scale, which desktop_scale_percent
+//     reports as s x 100) the popup draws the box s times as large and the
+//     compositor is given the box's logical size with a buffer of scale s.
 #pragma once
 
 #include <cstdint>
@@ -53,3 +57,4 @@ int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
 void wayland_box_hide();
 int wayland_wait_until_due(uint32_t due_in_ms);
 int wayland_wait_sees_input();
+int wayland_desktop_scale_percent();

@@ -108,11 +108,12 @@ button() { as_user swaymsg -q seat seat0 cursor "$1" "$2"; }
 shot() { as_user grim -t png "$runtime/shot.png" 2>/dev/null && cp "$runtime/shot.png" "$1"; }
 
 # run_vantelo PREFS-TEXT [ENV...]: vantelo in a fresh folder holding font.dat
-# and the settings.
+# (and, with scaled_fonts set, the font-NNN.dat beside it) and the settings.
 run_vantelo() {
   work="$scratch/work.$RANDOM"
   mkdir -p "$work"
   cp "$font" "$work/font.dat"
+  [[ -n "${scaled_fonts:-}" ]] && cp "$(dirname "$font")"/font-*.dat "$work/"
   [[ -n "$1" ]] && printf '%s' "$1" >"$work/prefs.txt"
   chown -R "$user_id" "$work"
   shift
