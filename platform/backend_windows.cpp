@@ -3,7 +3,18 @@
 // with the default display driver and the cooperative level DDSCL_NORMAL,
 // and every pass creates the primary surface, describes it, locks only the
 // popup's rectangle and releases the surface again. The work area, pointer,
-// keys and message box come from user32, the screen's DPI from gdi32; the clocks and sleep from kernel32.
+// keys and message box come from user32, the monitor's DPI from shcore where
+// Windows has it (else the screen's from gdi32); the clocks and sleep from
+// kernel32.
+//
+// Pixels: the program's manifest (packaging/vantelo.manifest) declares it
+// aware of each monitor's DPI, so Windows hands it physical pixels
+// everywhere: the work area and the pointer position agree with the primary
+// surface, which is always in physical pixels, whatever scale each monitor
+// is set to. A process not declared aware would get the work area and the
+// pointer shrunk by the scale and draw the box away from the corner; one
+// aware of the system DPI only would get them right only on monitors at the
+// scale the user had when signing in.
 #include <windows.h>
 #include <ddraw.h>
 
@@ -53,11 +64,6 @@ static void windows_exit_process(int code) {
 }
 
 static int windows_display_open() {
-  // The pointer position and the work area must be in the same pixels as
-  // the primary surface. A process that does not declare itself DPI-aware
-  // gets both scaled on a display set above 100 %, while the surface keeps
-  // the physical pixels, and the box would be drawn away from the corner.
-  SetProcessDPIAware();
   HRESULT result = DirectDrawCreate(nullptr, &direct_draw, nullptr);
   if (result != DD_OK || !direct_draw) {
     // Reported, not acted on: the program tells the user and ends. The
@@ -137,16 +143,55 @@ static void windows_pointer_position(int* x, int* y) {
 // PlatformKey values are the virtual-key codes: VK_LBUTTON, VK_RBUTTON, 'S'.
 static int windows_key_down(PlatformKey key) { return (GetAsyncKeyState(int(key)) & 0x8000) ? 1 : 0; }
 
-// The screen's logical dots per inch as a percent of 96: 200 with the
-// display set to 200 %. The process is DPI-aware from display_open on, so
-// Windows reports the real setting (of the primary monitor, where the work
-// area is) rather than 96; Wine reports its LogPixels registry value.
+// GetDpiForMonitor, from shcore.dll (Windows 8.1 and later), looked up on
+// the first call; null where Windows has no such function.
+typedef HRESULT(WINAPI* GetDpiForMonitorCall)(HMONITOR monitor, int dpi_type, UINT* dpi_x, UINT* dpi_y);
+static GetDpiForMonitorCall get_dpi_for_monitor = nullptr;
+static int get_dpi_for_monitor_looked_up = 0;
+// The DPI the user's scale setting gives the monitor (MDT_EFFECTIVE_DPI).
+static const int EFFECTIVE_DPI = 0;
+
+static void look_up_get_dpi_for_monitor() {
+  get_dpi_for_monitor_looked_up = 1;
+  // From the system folder only: the program's own folder, where it is
+  // started, is searched first by a plain LoadLibrary.
+  HMODULE shcore = LoadLibraryExA("shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!shcore) return;
+  get_dpi_for_monitor =
+      reinterpret_cast<GetDpiForMonitorCall>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+}
+
+// The DPI of the monitor the work area lies on; 0 where it cannot be had.
+// The box is placed in SPI_GETWORKAREA's rectangle, the primary monitor's
+// work area: MonitorFromRect names the monitor holding most of it, which
+// keeps the scale tied to where the box appears (and an empty rectangle
+// from a failed query falls to the primary monitor).
+static double work_area_monitor_dpi() {
+  if (!get_dpi_for_monitor_looked_up) look_up_get_dpi_for_monitor();
+  if (!get_dpi_for_monitor) return 0;
+  RECT area = {0, 0, 0, 0};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  HMONITOR monitor = MonitorFromRect(&area, MONITOR_DEFAULTTOPRIMARY);
+  UINT dpi_x = 0, dpi_y = 0;
+  if (!monitor || get_dpi_for_monitor(monitor, EFFECTIVE_DPI, &dpi_x, &dpi_y) != S_OK) return 0;
+  return double(dpi_y);
+}
+
+// The scale the user set for the work area's monitor, as a percent of
+// 96 dpi: 200 with that monitor set to 200 %. Being aware of each monitor's
+// DPI, the process is told the monitor's own, read afresh, so a change of
+// the setting counts while the program runs. Without GetDpiForMonitor, the
+// screen's logical DPI from gdi32 (the system DPI, one for all monitors).
+// Wine reports its LogPixels registry value either way.
 static int windows_desktop_scale_percent() {
-  HDC screen = GetDC(nullptr);
-  if (!screen) return 0;
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? (dpi * 100 + 48) / 96 : 0;
+  double dpi = work_area_monitor_dpi();
+  if (!(dpi > 0.0)) {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return 0;
+    dpi = double(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+  }
+  return platform_dpi_percent(dpi);
 }
 
 static const PlatformServices windows_services = {

@@ -75,3 +75,10 @@ PlatformCount platform_count_split(uint64_t value) {
   count.high = int32_t(uint32_t(value >> 32));
   return count;
 }
+
+int platform_dpi_percent(double dpi) {
+  // Written so that NaN fails the test too; the upper bound keeps the
+  // conversion to int defined.
+  if (!(dpi > 0.0 && dpi < 1e6)) return 0;
+  return int(dpi * 100.0 / 96.0 + 0.5);
+}

@@ -234,3 +234,7 @@ const PlatformServices* platform_native_services();
 // A 64-bit count as a PlatformCount: the low 32 bits, and the high 32 bits
 // read as signed.
 PlatformCount platform_count_split(uint64_t value);
+// Dots per inch as a percent of 96 dpi, rounded to the nearest (half up):
+// 96 gives 100, 120 gives 125, 192 gives 200. 0, meaning the desktop states
+// no scale, for anything not a number from above 0 to below a million.
+int platform_dpi_percent(double dpi);
