@@ -16,8 +16,9 @@
 // prefers for our surfaces (in 120ths, so 1.5 as well as 2), the buffer has
 // buffer scale 1 and a viewport of the surface's logical size. Elsewhere s
 // is wl_output's integer scale and the buffer has buffer scale s. Screen
-// copies come in device pixels and are used at whole scales only. At scale
-// 1 the two units are one.
+// copies come in device pixels; at a fractional scale they are used only
+// where the box's edges fall on whole device pixels. At scale 1 the two
+// units are one.
 #include "platform/backend_wayland.h"
 
 #include <poll.h>
@@ -907,31 +908,84 @@ static const zwlr_screencopy_frame_v1_listener copy_listener = {
     frame_buffer, frame_flags, frame_ready, frame_failed, frame_damage, frame_dmabuf, frame_buffer_done,
 };
 
-// Copies the output's pixels under the rectangle into out; 1 on success.
-// The region asked for is in logical units and comes in device pixels: the
-// logical rectangle holding the device rectangle, of which the part asked
-// for is taken.
-static int screen_copy(PlatformRect rect, uint8_t* out) {
-  // At a fractional scale the compositor's rounding of logical positions to
-  // device pixels decides where the box's pixels land: not used there.
-  if (!screencopy || !box_output || scale % SCALE_UNIT != 0) return 0;
+// Where a copy is taken: a region of the output in logical units, the size
+// it comes in (device pixels), and where the rectangle asked for starts in it.
+struct CopyRegion {
+  int left, top, width, height;  // logical
+  int frame_width, frame_height;
+  int skip_x, skip_y;
+};
+
+// At a whole scale: the logical rectangle holding the device rectangle.
+static int copy_region_whole(PlatformRect rect, CopyRegion* r) {
   const int whole = scale / SCALE_UNIT;
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
   const Offsets kept = kept_space(anchor_for(rect));
   // On the output, in device pixels (the rectangle is in the work area).
   const int left = rect.left + kept.left * whole;
   const int top = rect.top + kept.top * whole;
   if (left < 0 || top < 0) return 0;
-  const int region_left = left / whole;
-  const int region_top = top / whole;
-  const int region_width = (left + width + whole - 1) / whole - region_left;
-  const int region_height = (top + height + whole - 1) / whole - region_top;
-  const int skip_x = left - region_left * whole;
-  const int skip_y = top - region_top * whole;
+  r->left = left / whole;
+  r->top = top / whole;
+  r->width = (left + rect.right - rect.left + whole - 1) / whole - r->left;
+  r->height = (top + rect.bottom - rect.top + whole - 1) / whole - r->top;
+  r->frame_width = r->width * whole;
+  r->frame_height = r->height * whole;
+  r->skip_x = left - r->left * whole;
+  r->skip_y = top - r->top * whole;
+  return 1;
+}
+
+static bool on_whole_pixels(int logical) { return logical * scale % SCALE_UNIT == 0; }
+
+// At a fractional scale the compositor rounds logical positions to device
+// pixels in its own way, so the copy is taken only where nothing is
+// rounded: the box's surface, held to a corner, with every edge of it on a
+// whole device pixel (at 150 %, even logical positions and sizes). The
+// region is then the surface itself, and its device pixels are the
+// buffer's, one for one.
+static int copy_region_fractional(PlatformRect rect, CopyRegion* r) {
+  const uint32_t anchor = anchor_for(rect);
+  const bool horizontal = anchor & (ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+  const bool vertical = anchor & (ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM);
+  if (!horizontal || !vertical) return 0;
+  const Extent e = extent_of(rect, anchor);
+  const Offsets kept = kept_space(anchor);
+  const int area_width = int(work_area_probe.width);
+  const int area_height = int(work_area_probe.height);
+  r->left = kept.left + (anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT ? area_width - e.width : 0);
+  r->top = kept.top + (anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM ? area_height - e.height : 0);
+  r->width = e.width;
+  r->height = e.height;
+  // The surface's device position as the popup placed it (from the work
+  // area's device size) must be where the compositor puts it.
+  if (!on_whole_pixels(r->left) || !on_whole_pixels(r->top) || !on_whole_pixels(r->width) ||
+      !on_whole_pixels(r->height) || !on_whole_pixels(kept.left) || !on_whole_pixels(kept.top) ||
+      !on_whole_pixels(area_width) || !on_whole_pixels(area_height))
+    return 0;
+  r->frame_width = device_of(r->width);
+  r->frame_height = device_of(r->height);
+  r->skip_x = rect.left - e.left;
+  r->skip_y = rect.top - e.top;
+  return 1;
+}
+
+// Copies the output's pixels under the rectangle into out; 1 on success.
+// The region asked for is in logical units and comes in device pixels, of
+// which the part asked for is taken.
+static int screen_copy(PlatformRect rect, uint8_t* out) {
+  if (!screencopy || !box_output) return 0;
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  CopyRegion region = {};
+  if (!(scale % SCALE_UNIT == 0 ? copy_region_whole(rect, &region) : copy_region_fractional(rect, &region))) return 0;
+  if (region.skip_x < 0 || region.skip_y < 0 || region.skip_x + width > region.frame_width ||
+      region.skip_y + height > region.frame_height)
+    return 0;
+  const int skip_x = region.skip_x;
+  const int skip_y = region.skip_y;
   CopyFrame f = {};
   zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output_region(
-      screencopy, 0, box_output, region_left, region_top, region_width, region_height);
+      screencopy, 0, box_output, region.left, region.top, region.width, region.height);
   zwlr_screencopy_frame_v1_add_listener(frame, &copy_listener, &f);
   // Version 3 describes every buffer kind and then says so; earlier versions
   // describe the shared-memory buffer only.
@@ -942,7 +996,7 @@ static int screen_copy(PlatformRect rect, uint8_t* out) {
   const bool rgb_order = f.format == WL_SHM_FORMAT_ABGR8888 || f.format == WL_SHM_FORMAT_XBGR8888;
   // A copy of another size (an output of a scale other than the one in
   // use) is not used.
-  if (f.described && !f.failed && f.width == region_width * whole && f.height == region_height * whole &&
+  if (f.described && !f.failed && f.width == region.frame_width && f.height == region.frame_height &&
       f.stride >= f.width * 4 &&
       (bgr_order || rgb_order)) {
     ShmBuffer b = {};

@@ -17,6 +17,8 @@
 #     would cross to the first band at 150 % and 125 %;
 #   - its text is as high as the font's pixel size says (12 at 100 %, 18 at
 #     150 %: 1.5 times), within a pixel;
+#   - in the lighten look at 150 %, the desktop copy lies exactly under the
+#     box (the compositor's desktop is a pattern in which neighbours differ);
 #   - the box surface is gone once the pointer leaves it.
 # Everything started here is stopped by its pid on exit.
 set -uo pipefail
@@ -24,17 +26,16 @@ vantelo="$(realpath "$1")"
 font="$(realpath "$2")"
 compositor="$(realpath "$3")"
 source "$(dirname "$0")/../common/script.sh"
-for tool in convert compare; do
+for tool in convert compare identify; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/packages)"; exit 1; }
 done
 failures=0
 fail() { echo "FAIL [$case_name]: $*"; case_ok=0; }
 
-PREFS='Text colour (RRGGBB): 00FF00
-Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): X
-Tev date: on
-PHT: on
-'
+prefs() {
+  printf 'Text colour (RRGGBB): 00FF00\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): %s\n' "$1"
+  printf 'Tev date: on\nPHT: on\n'
+}
 
 # The green text's bounding box in a picture: WIDTHxHEIGHT+X+Y.
 green_area() {
@@ -43,23 +44,25 @@ green_area() {
 text_width() { green_area "$1" | cut -dx -f1; }
 text_height() { green_area "$1" | cut -dx -f2 | cut -d+ -f1; }
 
-# run_case NAME PREFERRED INTEGER FONT_PX BAND_EDGE_X EXPECTED
+# run_case NAME PREFERRED INTEGER LOOK FONT_PX BAND_EDGE_X EXPECTED
 #   PREFERRED: the compositor's preferred scale in 120ths, 0 for none (and no
-#   viewports); INTEGER: wl_output's scale; FONT_PX: the pixel size of the
+#   viewports); INTEGER: wl_output's scale; LOOK: X (boxed: the text, the
+#   bands and the text's height are checked) or L (lighten: the desktop
+#   copy is checked); FONT_PX: the pixel size of the
 #   font the scale takes; BAND_EDGE_X: the logical x of the second band's
 #   first device pixel; EXPECTED: "box BUFFER_W BUFFER_H BUFFER_SCALE DEST_W
 #   DEST_H X Y" as the compositor writes it (-1: no viewport).
 run_case() {
   case_name="$1"
-  local preferred="$2" integer="$3" font_px="$4" edge_x="$5" expected="$6"
-  local out="$scratch/$preferred-$integer" work="$scratch/work-$preferred-$integer" i step
+  local preferred="$2" integer="$3" look="$4" font_px="$5" edge_x="$6" expected="$7"
+  local out="$scratch/$preferred-$integer-$look" work="$scratch/work-$preferred-$integer-$look" i step
   case_ok=1
   text_height_px=""
   mkdir -p "$out" "$work" "$scratch/runtime"
   chmod 700 "$scratch/runtime"
   cp "$font" "$(dirname "$font")"/font-*.dat "$work/"
-  printf '%s' "$PREFS" >"$work/prefs.txt"
-  local socket="fractional-$preferred-$integer"
+  prefs "$look" >"$work/prefs.txt"
+  local socket="fractional-$preferred-$integer-$look"
   # The corner, the second band's first pixel, the first band beside it,
   # the second band's middle, away from the box.
   XDG_RUNTIME_DIR="$scratch/runtime" "$compositor" "$socket" "$out" "$preferred" "$integer" \
@@ -86,7 +89,16 @@ run_case() {
       step="$(cat "$out/step-$i.txt")"
       [[ "$step" == "$expected" ]] || fail "at pointer position $i the box surface is \"$step\", not \"$expected\""
     done
-    if [[ -f "$out/step-1.ppm" && -f "$out/step-2.ppm" && -f "$out/step-3.ppm" ]]; then
+    if [[ "$look" == L && -f "$out/step-1.ppm" ]]; then
+      # Lighten over the desktop copy: every pixel but the text's (and a
+      # row or column the surface was rounded up by) is the desktop's own.
+      # A copy off by a pixel, or none, changes nearly all of them.
+      local size changed
+      size="$(identify -format '%w*%h' "$out/step-1.ppm")"
+      changed="$(compare -metric AE "$out/step-1.ppm" "$out/desktop-1.ppm" null: 2>&1)"
+      ((changed > 0 && changed * 5 < size)) ||
+        fail "$changed of the box's $size pixels differ from the desktop under it: the copy is not under the box"
+    elif [[ -f "$out/step-1.ppm" && -f "$out/step-2.ppm" && -f "$out/step-3.ppm" ]]; then
       # The hours reading is shorter than the uptime: bands told apart by
       # the text's width (its digits may change between the two pictures).
       local hours hours_again uptime
@@ -115,17 +127,20 @@ run_case() {
 
 base_height=""
 # At 100 %: a 150 x 21 box, no viewport, nothing scaled.
-run_case "100 % offered" 120 1 12 614.625 "box 150 21 1 -1 -1 490 459"
+run_case "100 % offered" 120 1 X 12 614.625 "box 150 21 1 -1 -1 490 459"
 base_height="${text_height_px:-}"
 [[ -n "$base_height" ]] || { echo "no text height at 100 %"; exit 1; }
 # 150 %: the box is 225 x 32 device pixels, 150 x 22 logical (rounded up to
 # hold 32), so a 225 x 33 buffer, though wl_output says 2.
-run_case "150 % (180/120)" 180 2 18 614.625 "box 225 33 1 150 22 490 458"
+run_case "150 % (180/120)" 180 2 X 18 614.625 "box 225 33 1 150 22 490 458"
+# Its edges on whole device pixels (the surface 150 x 22 at 490,458, so
+# 735,687 to 960,720): the desktop copy is used.
+run_case "150 %, lighten over the desktop copy" 180 2 L 18 614.625 "box 225 33 1 150 22 490 458"
 # 125 %: a 188-pixel box takes 151 logical units, 189 device pixels.
-run_case "125 % (150/120)" 150 2 14 614.25 "box 189 25 1 151 20 489 460"
+run_case "125 % (150/120)" 150 2 X 14 614.25 "box 189 25 1 151 20 489 460"
 # Without fractional scales or viewports: wl_output's integer scale, a
 # buffer of scale 2.
-run_case "200 % integer only" 0 2 24 614.625 "box 300 42 2 -1 -1 490 459"
+run_case "200 % integer only" 0 2 X 24 614.625 "box 300 42 2 -1 -1 490 459"
 
 ((failures == 0)) || { echo "$failures case(s) failed"; exit 1; }
 echo "all fractional-scale cases passed"

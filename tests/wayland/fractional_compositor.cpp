@@ -1,7 +1,8 @@
 // A small Wayland compositor for the fractional-scale test: one output of
 // 640 x 480 logical units, shared memory, a seat with a pointer, layer
 // surfaces, viewports and, when asked, preferred fractional scales. It shows
-// nothing; it records what the client gives it.
+// nothing; it records what the client gives it, and gives screen copies of a
+// desktop of its own.
 //
 //   fractional_compositor SOCKET OUT PREFERRED INTEGER X,Y...
 //
@@ -16,6 +17,13 @@
 // logical units; or "none" when no box surface is mapped) and, with a box, OUT/step-N.ppm (its pixels). OUT/log.txt tells
 // what happened. It ends by itself after the last position (exit 0) or after
 // 30 seconds (exit 2), and at once with a protocol error it found (exit 3).
+//
+// The desktop is a pattern in which neighbouring device pixels differ;
+// screen copies give it (the client's own surfaces are not in it), a
+// logical region taken to the device pixels from its edges times the scale,
+// rounded. With a box, OUT/desktop-N.ppm holds the desktop's pixels where
+// the box's buffer lies, for a look drawn over the desktop to be checked
+// against.
 //
 // The surface under the pointer is the topmost mapped one there (the latest
 // made); it gets enter, motion and leave as a compositor sends them, again
@@ -36,6 +44,7 @@
 #include "fractional-scale-v1-server-protocol.h"
 #include "viewporter-server-protocol.h"
 #include "wlr-layer-shell-unstable-v1-server-protocol.h"
+#include "wlr-screencopy-unstable-v1-server-protocol.h"
 
 namespace {
 
@@ -575,6 +584,81 @@ void fraction_manager_bind(wl_client* client, void*, uint32_t, uint32_t id) {
   wl_resource_set_implementation(r, &fraction_manager_impl, nullptr, nullptr);
 }
 
+// --- screen copies -------------------------------------------------------------------
+
+// Device pixels per logical unit, in 120ths.
+int device_scale() { return preferred > 0 ? preferred : integer_scale * 120; }
+int to_device(int logical) { return int(std::lround(double(logical) * device_scale() / 120.0)); }
+
+// The desktop at a device pixel: red, green, blue.
+void desktop_pixel(int x, int y, uint8_t* rgb) {
+  rgb[0] = uint8_t(x * 7 + y * 13);
+  rgb[1] = uint8_t(x * 3 + y * 5 + 40);
+  rgb[2] = uint8_t((x ^ y) * 11);
+}
+
+struct Copy {
+  int left, top, width, height;  // device pixels
+};
+
+void copy_buffer(wl_client*, wl_resource* r, wl_resource* buffer) {
+  const Copy* c = static_cast<const Copy*>(wl_resource_get_user_data(r));
+  wl_shm_buffer* shm = wl_shm_buffer_get(buffer);
+  if (!shm || wl_shm_buffer_get_width(shm) != c->width || wl_shm_buffer_get_height(shm) != c->height ||
+      wl_shm_buffer_get_format(shm) != WL_SHM_FORMAT_XRGB8888) {
+    wl_resource_post_error(r, ZWLR_SCREENCOPY_FRAME_V1_ERROR_INVALID_BUFFER, "not the buffer described");
+    finish(3);
+    return;
+  }
+  const int stride = wl_shm_buffer_get_stride(shm);
+  wl_shm_buffer_begin_access(shm);
+  uint8_t* data = static_cast<uint8_t*>(wl_shm_buffer_get_data(shm));
+  for (int y = 0; y < c->height; y++)
+    for (int x = 0; x < c->width; x++) {
+      uint8_t rgb[3];
+      desktop_pixel(c->left + x, c->top + y, rgb);
+      uint8_t* p = data + size_t(y) * size_t(stride) + size_t(x) * 4;
+      p[0] = rgb[2], p[1] = rgb[1], p[2] = rgb[0], p[3] = 0xFF;
+    }
+  wl_shm_buffer_end_access(shm);
+  note("screen copy of %dx%d device pixels at %d,%d", c->width, c->height, c->left, c->top);
+  zwlr_screencopy_frame_v1_send_flags(r, 0);
+  zwlr_screencopy_frame_v1_send_ready(r, 0, 0, 0);
+}
+void copy_with_damage(wl_client* client, wl_resource* r, wl_resource* buffer) { copy_buffer(client, r, buffer); }
+const struct zwlr_screencopy_frame_v1_interface copy_impl = {copy_buffer, resource_destroy, copy_with_damage};
+void copy_gone(wl_resource* r) { delete static_cast<Copy*>(wl_resource_get_user_data(r)); }
+
+void capture_region(wl_client* client, wl_resource* manager, uint32_t id, int32_t, wl_resource*, int32_t x, int32_t y,
+                    int32_t w, int32_t h) {
+  Copy* c = new Copy;
+  c->left = to_device(x);
+  c->top = to_device(y);
+  c->width = to_device(x + w) - c->left;
+  c->height = to_device(y + h) - c->top;
+  wl_resource* frame = wl_resource_create(client, &zwlr_screencopy_frame_v1_interface,
+                                          wl_resource_get_version(manager), id);
+  wl_resource_set_implementation(frame, &copy_impl, c, copy_gone);
+  if (w <= 0 || h <= 0 || c->left < 0 || c->top < 0 || c->left + c->width > to_device(OUTPUT_WIDTH) ||
+      c->top + c->height > to_device(OUTPUT_HEIGHT)) {
+    zwlr_screencopy_frame_v1_send_failed(frame);
+    return;
+  }
+  zwlr_screencopy_frame_v1_send_buffer(frame, WL_SHM_FORMAT_XRGB8888, uint32_t(c->width), uint32_t(c->height),
+                                       uint32_t(c->width * 4));
+  if (wl_resource_get_version(frame) >= 3) zwlr_screencopy_frame_v1_send_buffer_done(frame);
+}
+void capture_output(wl_client* client, wl_resource* manager, uint32_t id, int32_t cursor, wl_resource* output) {
+  capture_region(client, manager, id, cursor, output, 0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT);
+}
+const struct zwlr_screencopy_manager_v1_interface screencopy_impl = {capture_output, capture_region,
+                                                                     resource_destroy};
+
+void screencopy_bind(wl_client* client, void*, uint32_t version, uint32_t id) {
+  wl_resource* r = wl_resource_create(client, &zwlr_screencopy_manager_v1_interface, int(version), id);
+  wl_resource_set_implementation(r, &screencopy_impl, nullptr, nullptr);
+}
+
 // --- the course of the run ----------------------------------------------------------
 
 int step = -1;  // the pointer position visited, -1 before the first
@@ -600,6 +684,17 @@ void write_step(int index) {
   std::fprintf(image, "P6\n%d %d\n255\n", box->buffer_w, box->buffer_h);
   std::fwrite(box->rgb.data(), 1, box->rgb.size(), image);
   std::fclose(image);
+  FILE* desktop = std::fopen((out_folder + "/desktop-" + std::to_string(index) + ".ppm").c_str(), "wb");
+  if (!desktop) return;
+  std::fprintf(desktop, "P6\n%d %d\n255\n", box->buffer_w, box->buffer_h);
+  const int left = to_device(box->layer->x), top = to_device(box->layer->y);
+  for (int y = 0; y < box->buffer_h; y++)
+    for (int x = 0; x < box->buffer_w; x++) {
+      uint8_t rgb[3];
+      desktop_pixel(left + x, top + y, rgb);
+      std::fwrite(rgb, 1, 3, desktop);
+    }
+  std::fclose(desktop);
 }
 
 bool watch_mapped() {
@@ -682,6 +777,7 @@ int main(int argc, char** argv) {
   wl_global_create(display, &wl_output_interface, 2, nullptr, output_bind);
   wl_global_create(display, &wl_seat_interface, 3, nullptr, seat_bind);
   wl_global_create(display, &zwlr_layer_shell_v1_interface, 3, nullptr, shell_bind);
+  wl_global_create(display, &zwlr_screencopy_manager_v1_interface, 3, nullptr, screencopy_bind);
   if (preferred > 0) {
     wl_global_create(display, &wp_viewporter_interface, 1, nullptr, viewporter_bind);
     wl_global_create(display, &wp_fractional_scale_manager_v1_interface, 1, nullptr, fraction_manager_bind);
