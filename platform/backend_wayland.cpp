@@ -8,12 +8,17 @@
 // WAYLAND_EXIT_DISPLAY_LOST.
 //
 // The popup works in the output's device pixels: on an output of scale s
-// (wl_output's integer scale) every size and position it is told or tells
-// is s times the compositor's logical units. The work area and the pointer
-// are multiplied by s on the way out; box rectangles are divided by s for
-// the layer surfaces' logical sizes, the box's buffer keeps the popup's
-// pixels with a buffer scale of s, and screen copies come in device pixels.
-// At scale 1 the two units are one.
+// every size and position it is told or tells is s times the compositor's
+// logical units. The work area and the pointer are multiplied by s on the
+// way out; box rectangles are divided by s for the layer surfaces' logical
+// sizes, and the box's buffer keeps the popup's pixels. Where the
+// compositor offers fractional scales and viewports, s is the scale it
+// prefers for our surfaces (in 120ths, so 1.5 as well as 2), the buffer has
+// buffer scale 1 and a viewport of the surface's logical size. Elsewhere s
+// is wl_output's integer scale and the buffer has buffer scale s. Screen
+// copies come in device pixels; at a fractional scale they are used only
+// where the box's edges fall on whole device pixels. At scale 1 the two
+// units are one.
 #include "platform/backend_wayland.h"
 
 #include <poll.h>
@@ -28,6 +33,8 @@
 
 #include <wayland-client.h>
 
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
@@ -42,6 +49,10 @@ static wl_seat* seat = nullptr;
 static wl_pointer* pointer = nullptr;
 static zwlr_layer_shell_v1* layer_shell = nullptr;
 static zwlr_screencopy_manager_v1* screencopy = nullptr;
+// Both or neither are used: a fractional scale needs a viewport to say the
+// buffer's logical size.
+static wp_fractional_scale_manager_v1* fraction_manager = nullptr;
+static wp_viewporter* viewporter = nullptr;
 
 // Outputs as announced, each with the scale it asks of buffers (1 until
 // it says); the box's output is the one its surfaces entered.
@@ -51,10 +62,24 @@ static int output_scales[MAX_OUTPUTS];
 static int output_count = 0;
 static wl_output* box_output = nullptr;
 
-// Device pixels per logical unit in every size the popup is given or gives.
-// Taken from the box's output only at the start of a pass (wayland_work_area),
-// so that one pass sees one scale throughout.
-static int scale = 1;
+// Device pixels per logical unit, in 120ths, in every size the popup is
+// given or gives. Taken only at the start of a pass (wayland_work_area), so
+// that one pass sees one scale throughout.
+constexpr int SCALE_UNIT = 120;
+static int scale = SCALE_UNIT;
+
+// The latest scale the compositor preferred for one of our surfaces, in
+// 120ths; 0 until it said.
+static int preferred_scale = 0;
+static int preferred_scale_heard = 0;  // set by every such event
+
+static bool fractional() { return fraction_manager && viewporter; }
+
+// A logical length in device pixels, rounded to the nearest.
+static int device_of(int logical) { return (logical * scale + SCALE_UNIT / 2) / SCALE_UNIT; }
+
+// The fewest logical units whose device pixels hold a length of device pixels.
+static int logical_holding(int device) { return (device * SCALE_UNIT + scale - 1) / scale; }
 
 // Set by every listener that reports something the popup may act on, so that
 // a wait can end early; cleared when the popup asks where the pointer is,
@@ -170,6 +195,9 @@ constexpr int BUFFERS_PER_SURFACE = 3;
 struct LayerSurface {
   wl_surface* surface;
   zwlr_layer_surface_v1* layer;
+  wp_fractional_scale_v1* fraction;  // with fractional scales only
+  wp_viewport* viewport;
+  int viewport_set;        // a destination size is in force
   int configured;          // a configure arrived and was acknowledged
   uint32_t width;          // as the latest configure gave it
   uint32_t height;
@@ -202,8 +230,19 @@ static void surface_entered(void*, wl_surface*, wl_output* output) { box_output 
 static void surface_left(void*, wl_surface*, wl_output*) {}
 static const wl_surface_listener surface_listener = {surface_entered, surface_left};
 
+static void preferred_scale_told(void*, wp_fractional_scale_v1*, uint32_t told) {
+  // Beyond 16 times either way is taken as a mistake.
+  if (told < SCALE_UNIT / 16 || told > SCALE_UNIT * 16) return;
+  if (int(told) != preferred_scale) news = 1;
+  preferred_scale = int(told);
+  preferred_scale_heard = 1;
+}
+static const wp_fractional_scale_v1_listener fraction_listener = {preferred_scale_told};
+
 static void layer_surface_destroy(LayerSurface* s) {
   if (s->frame) wl_callback_destroy(s->frame);
+  if (s->fraction) wp_fractional_scale_v1_destroy(s->fraction);
+  if (s->viewport) wp_viewport_destroy(s->viewport);
   if (s->layer) zwlr_layer_surface_v1_destroy(s->layer);
   if (s->surface) wl_surface_destroy(s->surface);
   for (ShmBuffer& b : s->buffers) shm_buffer_free(&b);
@@ -224,6 +263,11 @@ static int layer_surface_make(LayerSurface* s, const Placement& p, const char* p
   layer_surface_destroy(s);
   s->surface = wl_compositor_create_surface(compositor);
   wl_surface_add_listener(s->surface, &surface_listener, s);
+  if (fractional()) {
+    s->fraction = wp_fractional_scale_manager_v1_get_fractional_scale(fraction_manager, s->surface);
+    wp_fractional_scale_v1_add_listener(s->fraction, &fraction_listener, s);
+    s->viewport = wp_viewporter_get_viewport(viewporter, s->surface);
+  }
   s->layer = zwlr_layer_shell_v1_get_layer_surface(layer_shell, s->surface, nullptr,
                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, purpose);
   zwlr_layer_surface_v1_add_listener(s->layer, &layer_listener, s);
@@ -257,13 +301,21 @@ static ShmBuffer* free_buffer(LayerSurface* s, int width, int height) {
   return nullptr;
 }
 
-// Attaches the buffer, of buffer_scale pixels a logical unit each way, and
-// commits, asking for a frame callback.
-static void present(LayerSurface* s, ShmBuffer* b, int buffer_scale) {
+// Attaches the buffer and commits, asking for a frame callback. The surface
+// is width x height logical units: the buffer has buffer_scale pixels a
+// unit each way, or, on a surface with a viewport, any size, which the
+// viewport then fits to the surface.
+static void present(LayerSurface* s, ShmBuffer* b, int buffer_scale, int width, int height) {
   if (buffer_scale != 1) wl_surface_set_buffer_scale(s->surface, buffer_scale);
+  if (s->viewport) {
+    const bool fitted = b->width != width * buffer_scale || b->height != height * buffer_scale;
+    if (fitted) wp_viewport_set_destination(s->viewport, width, height);
+    else if (s->viewport_set) wp_viewport_set_destination(s->viewport, -1, -1);
+    s->viewport_set = fitted;
+  }
   wl_surface_attach(s->surface, b->buffer, 0, 0);
   // Damage is in the surface's logical units.
-  wl_surface_damage(s->surface, 0, 0, b->width / buffer_scale, b->height / buffer_scale);
+  wl_surface_damage(s->surface, 0, 0, width, height);
   if (!s->frame) {
     s->frame = wl_surface_frame(s->surface);
     wl_callback_add_listener(s->frame, &frame_listener, s);
@@ -401,6 +453,11 @@ static void registry_global(void*, wl_registry* r, uint32_t name, const char* in
     // without (KDE Plasma's case), for trying that path.
     screencopy = static_cast<zwlr_screencopy_manager_v1*>(
         wl_registry_bind(r, name, &zwlr_screencopy_manager_v1_interface, at_most(3)));
+  } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+    fraction_manager = static_cast<wp_fractional_scale_manager_v1*>(
+        wl_registry_bind(r, name, &wp_fractional_scale_manager_v1_interface, 1));
+  } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+    viewporter = static_cast<wp_viewporter*>(wl_registry_bind(r, name, &wp_viewporter_interface, 1));
   }
 }
 
@@ -451,14 +508,16 @@ static void globals_bind() {
   roundtrip();
 }
 
-// The scale of the box's output (the first output until a surface of ours
-// entered one); 1 where the compositor cannot take buffers of another scale
-// (wl_compositor before version 3).
+// The scale for the box, in 120ths: the one the compositor prefers for our
+// surfaces where it says so; else the integer scale of the box's output (the
+// first output until a surface of ours entered one); 1 where the compositor
+// cannot take buffers of another scale (wl_compositor before version 3).
 static int box_output_scale() {
-  if (!compositor || wl_compositor_get_version(compositor) < 3) return 1;
+  if (fractional() && preferred_scale > 0) return preferred_scale;
+  if (!compositor || wl_compositor_get_version(compositor) < 3) return SCALE_UNIT;
   for (int i = 0; i < output_count; i++)
-    if (outputs[i] == box_output) return output_scales[i];
-  return output_count > 0 ? output_scales[0] : 1;
+    if (outputs[i] == box_output) return output_scales[i] * SCALE_UNIT;
+  return output_count > 0 ? output_scales[0] * SCALE_UNIT : SCALE_UNIT;
 }
 
 static void watch_drop();
@@ -477,7 +536,34 @@ static void scale_update() {
 int wayland_desktop_scale_percent() {
   if (!display) return 0;
   globals_bind();
-  return output_count > 0 ? box_output_scale() * 100 : 0;
+  if (output_count == 0) return 0;
+  return (box_output_scale() * 100 + SCALE_UNIT / 2) / SCALE_UNIT;
+}
+
+// A compositor tells a surface its preferred scale once the surface is on
+// an output, so before the first pass one is shown for a moment: clear,
+// over the whole output and taking no input, so that nothing changes on
+// screen. Up to a quarter of a second is spent waiting for the answer; the
+// scale is otherwise learnt from the watch's strips.
+static void preferred_scale_learn() {
+  if (!fractional() || preferred_scale > 0) return;
+  const uint32_t all_edges = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                             ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
+  LayerSurface probe = {};
+  if (layer_surface_make(&probe, Placement{all_edges, 0, 0, -1, 0, 0, 0, 0}, "vantelo-scale") && probe.width &&
+      probe.height) {
+    ShmBuffer* b = free_buffer(&probe, 1, 1);
+    if (b) {
+      std::memset(b->pixels, 0, b->size);
+      wl_region* nothing = wl_compositor_create_region(compositor);
+      wl_surface_set_input_region(probe.surface, nothing);
+      wl_region_destroy(nothing);
+      present(&probe, b, 1, int(probe.width), int(probe.height));
+      preferred_scale_heard = 0;
+      read_until(&preferred_scale_heard, 250);
+    }
+  }
+  layer_surface_destroy(&probe);
 }
 
 int wayland_display_open() {
@@ -496,6 +582,7 @@ int wayland_display_open() {
                              ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
   layer_surface_make(&work_area_probe, Placement{all_edges, 0, 0, 0, 0, 0, 0, 0}, "vantelo-work-area");
   layer_surface_make(&output_probe, Placement{all_edges, 0, 0, -1, 0, 0, 0, 0}, "vantelo-output");
+  preferred_scale_learn();
   if (!box_output && output_count > 0) box_output = outputs[0];
   scale_update();
   return 1;
@@ -507,7 +594,7 @@ void wayland_message_box(const char* title, const char* text) {
 
 void wayland_work_area(PlatformRect* out) {
   scale_update();
-  *out = PlatformRect{0, 0, int(work_area_probe.width) * scale, int(work_area_probe.height) * scale};
+  *out = PlatformRect{0, 0, device_of(int(work_area_probe.width)), device_of(int(work_area_probe.height))};
 }
 
 // The work area's offset on the output. Layer-shell tells a client sizes
@@ -536,9 +623,9 @@ static Offsets kept_space(uint32_t anchor) {
 static uint32_t anchor_for(PlatformRect rect) {
   uint32_t anchor = 0;
   if (rect.left <= 0) anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT;
-  else if (rect.right >= int(work_area_probe.width) * scale) anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
+  else if (rect.right >= device_of(int(work_area_probe.width))) anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
   if (rect.top <= 0) anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP;
-  else if (rect.bottom >= int(work_area_probe.height) * scale) anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM;
+  else if (rect.bottom >= device_of(int(work_area_probe.height))) anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM;
   return anchor;
 }
 
@@ -553,10 +640,10 @@ struct Extent {
 
 static Extent extent_of(PlatformRect rect, uint32_t anchor) {
   Extent e;
-  e.width = (rect.right - rect.left + scale - 1) / scale;
-  e.height = (rect.bottom - rect.top + scale - 1) / scale;
-  e.left = anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT ? rect.right - e.width * scale : rect.left;
-  e.top = anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM ? rect.bottom - e.height * scale : rect.top;
+  e.width = logical_holding(rect.right - rect.left);
+  e.height = logical_holding(rect.bottom - rect.top);
+  e.left = anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT ? rect.right - device_of(e.width) : rect.left;
+  e.top = anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM ? rect.bottom - device_of(e.height) : rect.top;
   return e;
 }
 
@@ -582,7 +669,7 @@ static void strip_map(LayerSurface* s) {
   ShmBuffer* b = free_buffer(s, int(s->width), int(s->height));
   if (!b) return;
   std::memset(b->pixels, 0, b->size);
-  present(s, b, 1);
+  present(s, b, 1, int(s->width), int(s->height));
   s->mapped = 1;
 }
 
@@ -649,12 +736,15 @@ void wayland_box_place(PlatformRect rect) {
 }
 
 void wayland_pointer_position(int* x, int* y) {
-  news = 0;
+  // A new scale is taken at the next pass's work area: until then it stays
+  // news.
+  news = box_output_scale() != scale;
   const PlatformRect b = pointer_over == OVER_BOX ? shown_rect : watched;
   const Extent e = pointer_over == OVER_BOX ? shown_extent : watched_extent;
-  // In device pixels from the surface's corner.
-  const int local_x = int(pointer_x * scale);
-  const int local_y = int(pointer_y * scale);
+  // In device pixels from the surface's corner: the device pixel the
+  // logical position falls in.
+  const int local_x = int(pointer_x * scale / SCALE_UNIT);
+  const int local_y = int(pointer_y * scale / SCALE_UNIT);
   auto clamp = [](int v, int low, int high) { return v < low ? low : v >= high ? high - 1 : v; };
   if (pointer_over == OVER_BOX || (pointer_over == OVER_STRIP && strip_edges[pointer_strip] == STRIP_WHOLE_BOX)) {
     *x = e.left + local_x;
@@ -745,12 +835,12 @@ int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   } else {
     wait_for_frame(&box_surface);
   }
-  // The buffer: scale pixels a logical unit each way, the rows where the
-  // rectangle lies in the surface, the rest (a surface rounded up) clear.
-  // Every buffer still held by the compositor: this frame is skipped and
-  // the box keeps the last one.
-  const int buffer_width = shown_extent.width * scale;
-  const int buffer_height = shown_extent.height * scale;
+  // The buffer: the surface's logical size in device pixels, the rows where
+  // the rectangle lies in the surface, the rest (a surface rounded up)
+  // clear. Every buffer still held by the compositor: this frame is skipped
+  // and the box keeps the last one.
+  const int buffer_width = device_of(shown_extent.width);
+  const int buffer_height = device_of(shown_extent.height);
   ShmBuffer* b = free_buffer(&box_surface, buffer_width, buffer_height);
   if (!b) return 1;
   const int at_x = rect.left - shown_extent.left;
@@ -768,7 +858,8 @@ int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
       to[3] = clear ? 0 : 0xFF;
     }
   }
-  present(&box_surface, b, scale);
+  // Without a viewport the scale is whole (wl_output's).
+  present(&box_surface, b, box_surface.viewport ? 1 : scale / SCALE_UNIT, shown_extent.width, shown_extent.height);
   return 1;
 }
 
@@ -817,28 +908,84 @@ static const zwlr_screencopy_frame_v1_listener copy_listener = {
     frame_buffer, frame_flags, frame_ready, frame_failed, frame_damage, frame_dmabuf, frame_buffer_done,
 };
 
+// Where a copy is taken: a region of the output in logical units, the size
+// it comes in (device pixels), and where the rectangle asked for starts in it.
+struct CopyRegion {
+  int left, top, width, height;  // logical
+  int frame_width, frame_height;
+  int skip_x, skip_y;
+};
+
+// At a whole scale: the logical rectangle holding the device rectangle.
+static int copy_region_whole(PlatformRect rect, CopyRegion* r) {
+  const int whole = scale / SCALE_UNIT;
+  const Offsets kept = kept_space(anchor_for(rect));
+  // On the output, in device pixels (the rectangle is in the work area).
+  const int left = rect.left + kept.left * whole;
+  const int top = rect.top + kept.top * whole;
+  if (left < 0 || top < 0) return 0;
+  r->left = left / whole;
+  r->top = top / whole;
+  r->width = (left + rect.right - rect.left + whole - 1) / whole - r->left;
+  r->height = (top + rect.bottom - rect.top + whole - 1) / whole - r->top;
+  r->frame_width = r->width * whole;
+  r->frame_height = r->height * whole;
+  r->skip_x = left - r->left * whole;
+  r->skip_y = top - r->top * whole;
+  return 1;
+}
+
+static bool on_whole_pixels(int logical) { return logical * scale % SCALE_UNIT == 0; }
+
+// At a fractional scale the compositor rounds logical positions to device
+// pixels in its own way, so the copy is taken only where nothing is
+// rounded: the box's surface, held to a corner, with every edge of it on a
+// whole device pixel (at 150 %, even logical positions and sizes). The
+// region is then the surface itself, and its device pixels are the
+// buffer's, one for one.
+static int copy_region_fractional(PlatformRect rect, CopyRegion* r) {
+  const uint32_t anchor = anchor_for(rect);
+  const bool horizontal = anchor & (ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+  const bool vertical = anchor & (ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM);
+  if (!horizontal || !vertical) return 0;
+  const Extent e = extent_of(rect, anchor);
+  const Offsets kept = kept_space(anchor);
+  const int area_width = int(work_area_probe.width);
+  const int area_height = int(work_area_probe.height);
+  r->left = kept.left + (anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT ? area_width - e.width : 0);
+  r->top = kept.top + (anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM ? area_height - e.height : 0);
+  r->width = e.width;
+  r->height = e.height;
+  // The surface's device position as the popup placed it (from the work
+  // area's device size) must be where the compositor puts it.
+  if (!on_whole_pixels(r->left) || !on_whole_pixels(r->top) || !on_whole_pixels(r->width) ||
+      !on_whole_pixels(r->height) || !on_whole_pixels(kept.left) || !on_whole_pixels(kept.top) ||
+      !on_whole_pixels(area_width) || !on_whole_pixels(area_height))
+    return 0;
+  r->frame_width = device_of(r->width);
+  r->frame_height = device_of(r->height);
+  r->skip_x = rect.left - e.left;
+  r->skip_y = rect.top - e.top;
+  return 1;
+}
+
 // Copies the output's pixels under the rectangle into out; 1 on success.
-// The region asked for is in logical units and comes in device pixels: the
-// logical rectangle holding the device rectangle, of which the part asked
-// for is taken.
+// The region asked for is in logical units and comes in device pixels, of
+// which the part asked for is taken.
 static int screen_copy(PlatformRect rect, uint8_t* out) {
   if (!screencopy || !box_output) return 0;
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
-  const Offsets kept = kept_space(anchor_for(rect));
-  // On the output, in device pixels (the rectangle is in the work area).
-  const int left = rect.left + kept.left * scale;
-  const int top = rect.top + kept.top * scale;
-  if (left < 0 || top < 0) return 0;
-  const int region_left = left / scale;
-  const int region_top = top / scale;
-  const int region_width = (left + width + scale - 1) / scale - region_left;
-  const int region_height = (top + height + scale - 1) / scale - region_top;
-  const int skip_x = left - region_left * scale;
-  const int skip_y = top - region_top * scale;
+  CopyRegion region = {};
+  if (!(scale % SCALE_UNIT == 0 ? copy_region_whole(rect, &region) : copy_region_fractional(rect, &region))) return 0;
+  if (region.skip_x < 0 || region.skip_y < 0 || region.skip_x + width > region.frame_width ||
+      region.skip_y + height > region.frame_height)
+    return 0;
+  const int skip_x = region.skip_x;
+  const int skip_y = region.skip_y;
   CopyFrame f = {};
   zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output_region(
-      screencopy, 0, box_output, region_left, region_top, region_width, region_height);
+      screencopy, 0, box_output, region.left, region.top, region.width, region.height);
   zwlr_screencopy_frame_v1_add_listener(frame, &copy_listener, &f);
   // Version 3 describes every buffer kind and then says so; earlier versions
   // describe the shared-memory buffer only.
@@ -849,7 +996,7 @@ static int screen_copy(PlatformRect rect, uint8_t* out) {
   const bool rgb_order = f.format == WL_SHM_FORMAT_ABGR8888 || f.format == WL_SHM_FORMAT_XBGR8888;
   // A copy of another size (an output of a scale other than the one in
   // use) is not used.
-  if (f.described && !f.failed && f.width == region_width * scale && f.height == region_height * scale &&
+  if (f.described && !f.failed && f.width == region.frame_width && f.height == region.frame_height &&
       f.stride >= f.width * 4 &&
       (bgr_order || rgb_order)) {
     ShmBuffer b = {};
@@ -926,8 +1073,8 @@ PlatformSurface* wayland_surface_create() {
 }
 
 int wayland_surface_describe(PlatformSurface*, PlatformSurfaceDesc* out) {
-  out->width = int(work_area_probe.width) * scale;
-  out->height = int(work_area_probe.height) * scale;
+  out->width = device_of(int(work_area_probe.width));
+  out->height = device_of(int(work_area_probe.height));
   out->bits_per_pixel = 24;
   return out->width > 0 && out->height > 0;
 }

@@ -24,9 +24,12 @@
 //   - the screen is never written: the surface only describes the work
 //     area, and surface_lock and surface_unlock are null.
 //   - every size and position is in the output's device pixels: on an
-//     output of scale s (its integer scale, which desktop_scale_percent
-//     reports as s x 100) the popup draws the box s times as large and the
-//     compositor is given the box's logical size with a buffer of scale s.
+//     output of scale s (which desktop_scale_percent reports as s x 100)
+//     the popup draws the box s times as large and the compositor is given
+//     the box's logical size. s is the fractional scale the compositor
+//     prefers for our surfaces where it offers fractional scales and
+//     viewports (the buffer then has a viewport of the logical size), else
+//     the output's integer scale (the buffer then has buffer scale s).
 #pragma once
 
 #include <cstdint>
