@@ -125,6 +125,34 @@ else
 fi
 end_case
 
+# Stopped by SIGTERM with the pointer over its box, vantelo takes every
+# surface it made away before it closes its connection (its protocol log
+# shows each destroyed), and still ends by the signal. A program that just
+# vanishes there leaves sway to clean up after it, and sway can then keep
+# the pointer on the vanished surface: the next vantelo's strips under the
+# still pointer were told nothing (a box missed now and then). That next
+# vantelo must show the box with the pointer never moved.
+begin_case "SIGTERM over the box: every surface taken away first; the next vantelo sees the still pointer"
+run_vantelo "$PREFS_BOXED" WAYLAND_DEBUG=1
+if show_at $((W - 1 - 140)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
+  kill "$vantelo_pid"
+  wait "$vantelo_pid"
+  code=$?
+  ((code == 128 + 15)) || fail "exit status $code, not that of SIGTERM"
+  made="$(grep -c 'get_layer_surface(' "$work/stderr.txt")"
+  taken="$(grep -cE 'zwlr_layer_surface_v1@[0-9]+\.destroy\(\)' "$work/stderr.txt")"
+  ((made >= 3 && taken == made)) || fail "$taken of the $made layer surfaces taken away before the end"
+  wait_shot "$scratch/ended.png" equals "$scratch/desktop.png" "$scratch/ended.png" ||
+    fail "the box stayed after SIGTERM: $(changed_area "$scratch/desktop.png" "$scratch/ended.png")"
+  run_vantelo "$PREFS_BOXED"
+  wait_shot "$scratch/again.png" differs_from "$scratch/desktop.png" "$scratch/again.png" ||
+    fail "the next vantelo showed no box under the still pointer ($(vantelo_state))"
+else
+  fail "no box ($(vantelo_state))"
+fi
+stop_vantelo
+end_case
+
 # The looks against the same box drawn on an X server over the same colour,
 # on the uptime-in-hours band: both must match byte for byte. The reference
 # is taken before and after, since the hours may tick over in between.
