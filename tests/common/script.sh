@@ -17,7 +17,8 @@
 #                      and fails when one did not. Before a case is counted,
 #                      end_case runs the script's case_checks when it has
 #                      one (a check that the server or compositor under test
-#                      still runs, say).
+#                      still runs, say). A case_label set by the script goes
+#                      before every case name it prints.
 scratch="$(mktemp -d)"
 pids=()
 
@@ -43,10 +44,14 @@ wait_for() {
 failures=0
 cases=0
 begin_case() { case_name="$1"; case_ok=1; cases=$((cases + 1)); case_started=$SECONDS; }
-fail() { echo "FAIL [$case_name]: $*"; case_ok=0; }
+fail() { echo "FAIL [${case_label:+$case_label: }$case_name]: $*"; case_ok=0; }
 end_case() {
   if declare -F case_checks >/dev/null; then case_checks; fi
-  if ((case_ok)); then echo "ok   [$case_name] ($((SECONDS - case_started)) s)"; else failures=$((failures + 1)); fi
+  if ((case_ok)); then
+    echo "ok   [${case_label:+$case_label: }$case_name] ($((SECONDS - case_started)) s)"
+  else
+    failures=$((failures + 1))
+  fi
 }
 cases_passed() {
   echo "$((cases - failures)) of $cases cases passed"
