@@ -14,23 +14,10 @@ vantelo="$(realpath "$1")"
 font="$(realpath "$2")"
 pointer_device="$(realpath "$3")"
 seconds="${4:-30}"
-scratch="$(mktemp -d)"
-chmod 755 "$scratch"
-pids=()
 W=1280
 H=800
 WALLPAPER='#336699'
 source "$(dirname "$0")/../tests/wayland/session.sh"
-cleanup() {
-  for folder in "$scratch"/runtime.*; do
-    [[ -d "$folder" ]] && for pid in $(processes_of "$folder"); do kill "$pid" 2>/dev/null; done
-  done
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 start_sway ""
 shot "$scratch/desktop.png"

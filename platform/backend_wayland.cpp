@@ -22,6 +22,7 @@
 #include "platform/backend_wayland.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -100,24 +101,94 @@ static void connection_lost() {
   std::_Exit(WAYLAND_EXIT_DISPLAY_LOST);
 }
 
+// --- stopping on a signal ----------------------------------------------------------
+
+// SIGTERM, SIGINT and SIGHUP are taken only inside the waits for the
+// compositor. They end the program with the screen left as it would leave
+// it by itself: every surface taken away and the compositor caught up with
+// that, then the connection closed, then the signal's own end. A client
+// that just vanishes with the pointer over one of its surfaces leaves the
+// compositor to clean up after it, and sway (1.7) can then keep the
+// pointer on a surface that no longer exists: it tells the next program's
+// surfaces under that pointer nothing until the pointer has been over none.
+
+// The signal that asked the program to stop; 0 while none has.
+static volatile sig_atomic_t stop_signal = 0;
+static void note_stop_signal(int signal_number) { stop_signal = signal_number; }
+
+constexpr int STOP_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+// The signal mask the program started with: the one waits run under.
+static sigset_t mask_while_waiting;
+
+// Blocks the stop signals everywhere but in the waits (ppoll), so that one
+// arriving between two waits is taken at the next instead of ending the
+// program with its surfaces up.
+static void stop_signals_catch() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  struct sigaction action = {};
+  action.sa_handler = note_stop_signal;
+  sigemptyset(&action.sa_mask);
+  for (int number : STOP_SIGNALS) {
+    struct sigaction before = {};
+    sigaction(number, nullptr, &before);
+    // A signal the program was started ignoring (nohup) stays ignored.
+    if (before.sa_handler == SIG_IGN) continue;
+    sigaction(number, &action, nullptr);
+    sigaddset(&stops, number);
+  }
+  sigprocmask(SIG_BLOCK, &stops, &mask_while_waiting);
+}
+
+static void leave_screen();
+
+// Ends the program for the stop signal received: the screen left, then the
+// signal's own default action, so that the parent sees the process ended
+// by it.
+static void stop_if_asked() {
+  static int leaving = 0;
+  if (!stop_signal || leaving) return;
+  leaving = 1;
+  const int number = stop_signal;
+  leave_screen();
+  std::fflush(nullptr);
+  signal(number, SIG_DFL);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(number);
+  std::_Exit(128 + number);
+}
+
+// poll() with the stop signals let through for the wait only.
+static int wait_on(pollfd* fd, int timeout_ms) {
+  timespec limit{};
+  limit.tv_sec = timeout_ms / 1000;
+  limit.tv_nsec = long(timeout_ms % 1000) * 1000000L;
+  return ppoll(fd, 1, timeout_ms < 0 ? nullptr : &limit, &mask_while_waiting);
+}
+
 // Sends what is queued, waits up to timeout_ms (negative: no limit) for the
 // compositor to say something, and runs the listeners for all that came.
-// Returns 1 when something was read.
+// Returns 1 when something was read. A stop signal taken in the wait ends
+// the program here (stop_if_asked).
 static int read_events(int timeout_ms) {
   while (wl_display_prepare_read(display) != 0)
     if (wl_display_dispatch_pending(display) < 0) connection_lost();
   while (wl_display_flush(display) < 0 && errno == EAGAIN) {
     pollfd out = {wl_display_get_fd(display), POLLOUT, 0};
-    poll(&out, 1, timeout_ms);
+    wait_on(&out, timeout_ms);
   }
   pollfd in = {wl_display_get_fd(display), POLLIN, 0};
-  int ready = poll(&in, 1, timeout_ms);
+  int ready = wait_on(&in, timeout_ms);
   if (ready > 0) {
     if (wl_display_read_events(display) < 0) connection_lost();
   } else {
     wl_display_cancel_read(display);
   }
   if (wl_display_dispatch_pending(display) < 0) connection_lost();
+  stop_if_asked();
   return ready > 0;
 }
 
@@ -578,6 +649,7 @@ int wayland_display_open() {
     return 0;
   }
   if (!layer_shell) return PLATFORM_DISPLAY_NO_BOX_SURFACE;
+  stop_signals_catch();
   const uint32_t all_edges = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                              ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
   layer_surface_make(&work_area_probe, Placement{all_edges, 0, 0, 0, 0, 0, 0, 0}, "vantelo-work-area");
@@ -869,6 +941,27 @@ void wayland_box_hide() {
   layer_surface_destroy(&box_surface);
   box_shown = 0;
   wl_display_flush(display);
+}
+
+static void synced(void* data, wl_callback* callback, uint32_t) {
+  *static_cast<int*>(data) = 1;
+  wl_callback_destroy(callback);
+}
+static const wl_callback_listener sync_listener = {synced};
+
+// Takes every surface away and waits (a little at most) until the
+// compositor has done so, then closes the connection.
+static void leave_screen() {
+  wayland_box_hide();
+  watch_drop();
+  layer_surface_destroy(&work_area_probe);
+  layer_surface_destroy(&output_probe);
+  int done = 0;
+  wl_callback* sync = wl_display_sync(display);
+  wl_callback_add_listener(sync, &sync_listener, &done);
+  read_until(&done, 500);
+  wl_display_disconnect(display);
+  display = nullptr;
 }
 
 // --- the desktop under the box: one screen copy -----------------------------------

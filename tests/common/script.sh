@@ -1,12 +1,24 @@
 # The frame every test script shares. Source it first; it sets
-#   scratch  a fresh folder of the script's own, removed on exit
+#   scratch  a fresh folder of the script's own, removed on exit (kept, and
+#            named, when KEEP_SCRATCH is set: for a look at a failure)
 #   pids     the processes the script starts; each is stopped on exit, by its
 #            pid, the last started first (clients before their server)
 # and gives
 #   stop_started       what runs on exit; a script with more to close calls it
 #                      from a trap of its own
-#   wait_for SECONDS COMMAND...  polls until the command succeeds, at most
-#                      SECONDS, instead of sleeping a fixed time.
+#   wait_for SECONDS COMMAND...  polls every tenth of a second until the
+#                      command succeeds, for SECONDS at most on the clock
+#                      (however long each try takes), instead of sleeping a
+#                      fixed time
+#   begin_case NAME, fail MESSAGE..., end_case, cases_passed
+#                      for a script of named cases: a case fails on any
+#                      fail between its begin and its end, and the script
+#                      ends with cases_passed, which says how many passed
+#                      and fails when one did not. Before a case is counted,
+#                      end_case runs the script's case_checks when it has
+#                      one (a check that the server or compositor under test
+#                      still runs, say). A case_label set by the script goes
+#                      before every case name it prints.
 scratch="$(mktemp -d)"
 pids=()
 
@@ -14,7 +26,7 @@ stop_started() {
   local i pid
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$scratch"
+  if [[ -n "${KEEP_SCRATCH:-}" ]]; then echo "scratch kept: $scratch"; else rm -rf "$scratch"; fi
 }
 trap stop_started EXIT
 trap 'exit 130' INT TERM
@@ -27,4 +39,21 @@ wait_for() {
     sleep 0.1
   done
   return 1
+}
+
+failures=0
+cases=0
+begin_case() { case_name="$1"; case_ok=1; cases=$((cases + 1)); case_started=$SECONDS; }
+fail() { echo "FAIL [${case_label:+$case_label: }$case_name]: $*"; case_ok=0; }
+end_case() {
+  if declare -F case_checks >/dev/null; then case_checks; fi
+  if ((case_ok)); then
+    echo "ok   [${case_label:+$case_label: }$case_name] ($((SECONDS - case_started)) s)"
+  else
+    failures=$((failures + 1))
+  fi
+}
+cases_passed() {
+  echo "$((cases - failures)) of $cases cases passed"
+  ((failures == 0))
 }

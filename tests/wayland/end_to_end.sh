@@ -10,60 +10,10 @@ set -uo pipefail
 vantelo="$(realpath "$1")"
 font="$(realpath "$2")"
 pointer_device="$(realpath "$3")"
-scratch="$(mktemp -d)"
-chmod 755 "$scratch"
-pids=()
-source "$(dirname "$0")/session.sh"
-failures=0
-cases=0
 W=640
 H=480
 WALLPAPER='#336699'
-
-
-# Ends the processes started here by pid, and what a compositor of ours
-# started (found by its runtime folder).
-cleanup() {
-  for folder in "$scratch"/runtime.*; do
-    [[ -d "$folder" ]] && for pid in $(processes_of "$folder"); do kill "$pid" 2>/dev/null; done
-  done
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  if [[ -n "${KEEP_SCRATCH:-}" ]]; then echo "scratch kept: $scratch"; else rm -rf "$scratch"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() { echo "FAIL [$case_name]: $*"; case_ok=0; }
-begin_case() { case_name="$1"; case_ok=1; cases=$((cases + 1)); }
-end_case() {
-  if ((case_ok)); then echo "ok   [$case_name]"; else failures=$((failures + 1)); fi
-}
-
-
-# changed_area A B: the bounding box WxH+X+Y of the pixels that differ.
-changed_area() {
-  convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info:
-}
-
-# wait_shot FILE CONDITION...: screenshots until the condition holds on FILE.
-wait_shot() {
-  local file="$1"
-  shift
-  for _ in $(seq 50); do
-    shot "$file" && "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-differs_from() { ! same_image "$2" "$1"; }
-# Whether vantelo still runs, and the end of what it said: for a missing box.
-vantelo_state() {
-  kill -0 "$vantelo_pid" 2>/dev/null && echo -n "vantelo running" || echo -n "vantelo ended"
-  echo "; stderr: $(tail -3 "$work/stderr.txt")"
-}
-
-equals() { same_image "$2" "$1"; }
+source "$(dirname "$0")/session.sh"
 
 # The uptime-in-hours band of a corner-3 box of 150 pixels with both
 # optional readings on: six bands of 25 columns from the right edge, the
@@ -80,62 +30,28 @@ PREFS_BOXED='Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): X
 start_sway ""
 shot "$scratch/desktop.png"
 
-begin_case "corner 3: shows at the pointer's arrival, band by pointer, gone byte for byte"
-run_vantelo "$PREFS_ALL$PREFS_BOXED"
-if show_at $((W - 1)) $((H - 1)) "$scratch/c3.png" "$scratch/desktop.png"; then
-  area="$(changed_area "$scratch/desktop.png" "$scratch/c3.png")"
-  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+corner3_case() {
+  read_area "$scratch/desktop.png" "$shown"
   ((aw == 150 && ax + aw == W && ay + ah == H && ah < 40)) || fail "box not in the bottom right corner: $area"
-  pointer "$HOURS_X" $((H - 5))
-  sleep 0.3
-  shot "$scratch/hours.png"
-  pointer $((W - 1 - 62)) $((H - 5))
-  wait_shot "$scratch/ticks.png" differs_from "$scratch/hours.png" "$scratch/ticks.png" ||
-    fail "the band did not change with the pointer"
-  pointer "$HOURS_X" $((H - 5))
-  # Should the hours tick over meanwhile, the box is still the one band of
-  # those under the pointer that holds still.
-  wait_shot "$scratch/hours2.png" equals "$scratch/hours.png" "$scratch/hours2.png" ||
-    { sleep 0.5; shot "$scratch/hours3.png"; same_image "$scratch/hours2.png" "$scratch/hours3.png" &&
-      ! same_image "$scratch/hours2.png" "$scratch/ticks.png"; } ||
-    fail "back on the hours band, the box is not as before"
-  pointer 100 100
-  wait_shot "$scratch/gone.png" equals "$scratch/desktop.png" "$scratch/gone.png" ||
-    fail "screen not as before after the pointer left: $(changed_area "$scratch/desktop.png" "$scratch/gone.png")"
-else
-  fail "no box after the pointer reached the corner ($(vantelo_state))"
-fi
-stop_vantelo
-end_case
+  bands_follow_pointer "$HOURS_X" $((W - 1 - 62)) $((H - 5))
+}
+box_case "corner 3: shows at the pointer's arrival, band by pointer, gone byte for byte" "$PREFS_ALL$PREFS_BOXED" \
+  $((W - 1)) $((H - 1)) "$scratch/desktop.png" corner3_case
 
-begin_case "corner 7 (top left)"
-run_vantelo "${PREFS_BOXED}Corner number (hint- look at NumPad): 7
-"
-if show_at 0 0 "$scratch/c7.png" "$scratch/desktop.png"; then
-  area="$(changed_area "$scratch/desktop.png" "$scratch/c7.png")"
-  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+corner7_case() {
+  read_area "$scratch/desktop.png" "$shown"
   ((ax == 0 && ay == 0 && aw == 150 && ah < 40)) || fail "box not in the top left corner: $area"
-else
-  fail "no box in corner 7 ($(vantelo_state))"
-fi
-pointer 300 300
-wait_shot "$scratch/gone.png" equals "$scratch/desktop.png" "$scratch/gone.png" || fail "not gone"
-stop_vantelo
-end_case
+}
+box_case "corner 7 (top left)" "${PREFS_BOXED}Corner number (hint- look at NumPad): 7
+" 0 0 "$scratch/desktop.png" corner7_case
 
-begin_case "corner 5 (middle): the hidden strip is the box itself"
-run_vantelo "${PREFS_BOXED}Corner number (hint- look at NumPad): 5
-"
-if show_at $((W / 2)) $((H / 2)) "$scratch/c5.png" "$scratch/desktop.png"; then
-  area="$(changed_area "$scratch/desktop.png" "$scratch/c5.png")"
-  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+corner5_case() {
+  read_area "$scratch/desktop.png" "$shown"
   ((aw == 150 && ax == (W - 150) / 2 && (ay == (H - ah) / 2 || ay == (H - ah + 1) / 2))) ||
     fail "box not in the middle: $area"
-else
-  fail "no box in corner 5 ($(vantelo_state))"
-fi
-stop_vantelo
-end_case
+}
+box_case "corner 5 (middle): the hidden strip is the box itself" "${PREFS_BOXED}Corner number (hint- look at NumPad): 5
+" $((W / 2)) $((H / 2)) "$scratch/desktop.png" corner5_case
 
 begin_case "close strip: a click hides the box and it stays away"
 run_vantelo ''
@@ -156,12 +72,15 @@ fi
 stop_vantelo
 end_case
 
+# This case starts with the pointer where the previous case left it, in the
+# corner over that vantelo's strips when it was stopped, and goes on along
+# the bottom strip of its own, which may come only after the pointer.
 begin_case "middle button over the PHT band writes the export; no keyboard focus"
 run_vantelo "$PREFS_ALL"
 if show_at $((W - 1 - 140)) $((H - 1)) "$scratch/pht.png" "$scratch/desktop.png"; then
   button press button2
   button release button2
-  wait_for 30 test -s "$work/PFX-PHT32.txt" || fail "no PFX-PHT32.txt after the middle button"
+  wait_for 3 test -s "$work/PFX-PHT32.txt" || fail "no PFX-PHT32.txt after the middle button"
 else
   fail "no box ($(vantelo_state))"
 fi
@@ -206,6 +125,34 @@ else
 fi
 end_case
 
+# Stopped by SIGTERM with the pointer over its box, vantelo takes every
+# surface it made away before it closes its connection (its protocol log
+# shows each destroyed), and still ends by the signal. A program that just
+# vanishes there leaves sway to clean up after it, and sway can then keep
+# the pointer on the vanished surface: the next vantelo's strips under the
+# still pointer were told nothing (a box missed now and then). That next
+# vantelo must show the box with the pointer never moved.
+begin_case "SIGTERM over the box: every surface taken away first; the next vantelo sees the still pointer"
+run_vantelo "$PREFS_BOXED" WAYLAND_DEBUG=1
+if show_at $((W - 1 - 140)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
+  kill "$vantelo_pid"
+  wait "$vantelo_pid"
+  code=$?
+  ((code == 128 + 15)) || fail "exit status $code, not that of SIGTERM"
+  made="$(grep -c 'get_layer_surface(' "$work/stderr.txt")"
+  taken="$(grep -cE 'zwlr_layer_surface_v1@[0-9]+\.destroy\(\)' "$work/stderr.txt")"
+  ((made >= 3 && taken == made)) || fail "$taken of the $made layer surfaces taken away before the end"
+  wait_shot "$scratch/ended.png" equals "$scratch/desktop.png" "$scratch/ended.png" ||
+    fail "the box stayed after SIGTERM: $(changed_area "$scratch/desktop.png" "$scratch/ended.png")"
+  run_vantelo "$PREFS_BOXED"
+  wait_shot "$scratch/again.png" differs_from "$scratch/desktop.png" "$scratch/again.png" ||
+    fail "the next vantelo showed no box under the still pointer ($(vantelo_state))"
+else
+  fail "no box ($(vantelo_state))"
+fi
+stop_vantelo
+end_case
+
 # The looks against the same box drawn on an X server over the same colour,
 # on the uptime-in-hours band: both must match byte for byte. The reference
 # is taken before and after, since the hours may tick over in between.
@@ -214,7 +161,7 @@ x11_reference() {  # x11_reference PREFS OUT.png
   Xvfb -displayfd 3 -screen 0 "${W}x${H}x24" -nolisten tcp -noreset 3>"$fd_file" 2>/dev/null &
   local xvfb=$!
   pids+=("$xvfb")
-  wait_for 100 test -s "$fd_file"
+  wait_for 10 test -s "$fd_file"
   local display=":$(cat "$fd_file")"
   convert -size "${W}x${H}" "xc:$WALLPAPER" "$scratch/wall.png"
   DISPLAY="$display" display -window root "$scratch/wall.png"
@@ -270,23 +217,18 @@ done
 # Where the desktop cannot be read (as on KDE Plasma), the box is drawn over
 # black and black is see-through: Lighten's full-colour text pixels come out
 # in the text colour, and the box's background leaves the desktop as it was.
-begin_case "without screen copy: Lighten text over a see-through box"
-run_vantelo "$PREFS_ALL" VANTELO_WAYLAND_NO_SCREENCOPY=1
-if show_at "$HOURS_X" $((H - 1)) "$scratch/alpha.png" "$scratch/desktop.png"; then
+no_copy_case() {
   pointer "$HOURS_X" $((H - 5))
   sleep 0.3
-  shot "$scratch/alpha.png"
-  area="$(changed_area "$scratch/desktop.png" "$scratch/alpha.png")"
-  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+  shot "$shown"
+  read_area "$scratch/desktop.png" "$shown"
   ((ax >= W - 150 && ay >= H - 40 && aw < 150)) || fail "changes outside the text: $area"
-  text_pixels="$(convert "$scratch/alpha.png" -crop "150x40+$((W - 150))+$((H - 40))" +repage \
+  text_pixels="$(convert "$shown" -crop "150x40+$((W - 150))+$((H - 40))" +repage \
     -fill black +opaque '#80FFC0' -fill white -opaque '#80FFC0' -format '%[fx:int(mean*w*h+0.5)]' info:)"
   ((text_pixels > 20)) || fail "only $text_pixels pixels of the text colour"
-else
-  fail "no box ($(vantelo_state))"
-fi
-stop_vantelo
-end_case
+}
+box_case "without screen copy: Lighten text over a see-through box" "$PREFS_ALL" "$HOURS_X" $((H - 1)) \
+  "$scratch/desktop.png" no_copy_case VANTELO_WAYLAND_NO_SCREENCOPY=1
 stop_sway
 
 # --- under a bar that keeps the screen's bottom ---------------------------------------
@@ -301,21 +243,14 @@ start_sway 'bar {
 bar_shown() {
   shot "$scratch/bar.png" && [[ "$(convert "$scratch/bar.png" -format "%[hex:p{$((W - 2)),$((H - 2))}]" info:)" == 202020* ]]
 }
-wait_for 100 bar_shown || echo "note: the bar did not show"
+wait_for 10 bar_shown || echo "note: the bar did not show"
 shot "$scratch/bar_desktop.png"
-begin_case "corner 3 above a bottom bar; the pointer pushed into the screen's corner shows it"
-run_vantelo "$PREFS_BOXED"
-if show_at $((W - 1)) $((H - 1)) "$scratch/above.png" "$scratch/bar_desktop.png"; then
-  area="$(changed_area "$scratch/bar_desktop.png" "$scratch/above.png")"
-  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+above_bar_case() {
+  read_area "$scratch/bar_desktop.png" "$shown"
   ((ay + ah == H - 30 && ax + aw == W && aw == 150)) || fail "box not just above the bar: $area"
-  pointer 100 100
-  wait_shot "$scratch/gone.png" equals "$scratch/bar_desktop.png" "$scratch/gone.png" || fail "not gone"
-else
-  fail "no box above the bar ($(vantelo_state))"
-fi
-stop_vantelo
-end_case
+}
+box_case "corner 3 above a bottom bar; the pointer pushed into the screen's corner shows it" "$PREFS_BOXED" \
+  $((W - 1)) $((H - 1)) "$scratch/bar_desktop.png" above_bar_case
 stop_sway
 
 # --- a compositor without layer-shell ---------------------------------------------------
@@ -328,7 +263,7 @@ if command -v weston >/dev/null; then
     weston --backend=headless-backend.so --socket=wayland-1 --idle-time=0 >"$runtime/weston.log" 2>&1 &
   weston_pid=$!
   pids+=("$weston_pid")
-  if wait_for 100 test -S "$runtime/wayland-1"; then
+  if wait_for 10 test -S "$runtime/wayland-1"; then
     export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-1
     work="$scratch/work.$RANDOM"
     mkdir -p "$work"
@@ -350,5 +285,4 @@ else
 fi
 end_case
 
-echo "$((cases - failures)) of $cases cases passed"
-((failures == 0))
+cases_passed

@@ -1,11 +1,14 @@
-# Helpers for running vantelo on headless sway, sourced by the Wayland test
-# and benchmark. The caller sets scratch (a folder readable by all), pids
-# (every process started, stopped by the caller on exit), font, vantelo,
-# pointer_device, W, H and WALLPAPER.
+# Helpers for running vantelo on headless sway, sourced by the Wayland tests
+# and benchmark. It brings the shared test frame (tests/common/script.sh:
+# scratch, pids, wait_for, the case bookkeeping) and adds to its end on exit
+# the programs sway detaches (found by their runtime folder). The caller
+# sets font, vantelo, pointer_device, W, H and WALLPAPER.
 #
 # sway refuses to run as root, so under root the compositor, vantelo and the
 # screenshot tool run as the unprivileged user nobody, each compositor in its
 # own runtime folder.
+source "$(dirname "${BASH_SOURCE[0]}")/../common/script.sh"
+chmod 755 "$scratch"
 for tool in sway swaymsg grim convert compare; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/packages)"; exit 1; }
 done
@@ -18,15 +21,17 @@ else
   user_id="$(id -u)"
 fi
 as_user() { "${as_user_command[@]}" "$@"; }
-wait_for() {  # wait_for TENTHS COMMAND...: polls until the command succeeds
-  local tenths="$1"
-  shift
-  for _ in $(seq "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
+
+# Ends what every compositor of ours started (found by its runtime folder),
+# then the processes started here, by pid.
+stop_session() {
+  local folder pid
+  for folder in "$scratch"/runtime.*; do
+    [[ -d "$folder" ]] && for pid in $(processes_of "$folder"); do kill "$pid" 2>/dev/null; done
   done
-  return 1
+  stop_started
 }
+trap stop_session EXIT
 
 # start_sway EXTRA-CONFIG: a fresh headless sway with a 640x480 output of one
 # wallpaper colour and a pointer device; sets the environment for the
@@ -49,17 +54,17 @@ EOF
     "${as_user_command[@]}" sway -c "$runtime/config" >"$runtime/sway.log" 2>&1 &
   sway_pid=$!
   pids+=("$sway_pid")
-  wait_for 100 test -S "$runtime/wayland-1" || { echo "sway did not start: $(tail -5 "$runtime/sway.log")"; exit 1; }
-  wait_for 100 compgen -G "$runtime/sway-ipc.*.sock" >/dev/null || { echo "sway has no IPC socket"; exit 1; }
+  wait_for 10 test -S "$runtime/wayland-1" || { echo "sway did not start: $(tail -5 "$runtime/sway.log")"; exit 1; }
+  wait_for 10 compgen -G "$runtime/sway-ipc.*.sock" >/dev/null || { echo "sway has no IPC socket"; exit 1; }
   export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-1
   SWAYSOCK="$(compgen -G "$runtime/sway-ipc.*.sock")"
   export SWAYSOCK
   as_user "$pointer_device" >"$runtime/pointer.txt" 2>&1 &
   pointer_pid=$!
   pids+=("$pointer_pid")
-  wait_for 50 grep -q ready "$runtime/pointer.txt" || { echo "no pointer device: $(cat "$runtime/pointer.txt")"; exit 1; }
+  wait_for 5 grep -q ready "$runtime/pointer.txt" || { echo "no pointer device: $(cat "$runtime/pointer.txt")"; exit 1; }
   # The wallpaper is drawn by a program of its own, a moment after start.
-  wait_for 100 wallpaper_shown || { echo "the wallpaper did not show"; exit 1; }
+  wait_for 10 wallpaper_shown || { echo "the wallpaper did not show"; exit 1; }
 }
 
 # A cursor theme whose every cursor is one clear pixel. A headless compositor
@@ -98,9 +103,21 @@ stop_sway() {
   helpers="$(processes_of "$runtime" | grep -vx "$sway_pid")"
   kill "$pointer_pid" "$sway_pid" 2>/dev/null
   wait "$pointer_pid" "$sway_pid" 2>/dev/null
+  sway_pid=""
   for pid in $helpers; do
-    wait_for 30 bash -c "! kill -0 $pid 2>/dev/null" || kill "$pid" 2>/dev/null
+    wait_for 3 bash -c "! kill -0 $pid 2>/dev/null" || kill "$pid" 2>/dev/null
   done
+}
+
+# Headless sway has crashed by itself under load (free() or munmap_chunk()
+# of an invalid pointer in its log). Every case checks that it still runs,
+# so that such a run names the compositor instead of failing case after
+# case for a box that cannot come.
+sway_crashed() { [[ -n "${sway_pid:-}" ]] && ! kill -0 "$sway_pid" 2>/dev/null; }
+case_checks() {
+  if sway_crashed; then
+    fail "the compositor crashed (sway ended by itself; the end of its log: $(tail -2 "$runtime/sway.log" | tr '\n' ' '))"
+  fi
 }
 
 pointer() { as_user swaymsg -q seat seat0 cursor set "$1" "$2"; }
@@ -136,4 +153,82 @@ show_at() {
     shot "$3" && ! same_image "$3" "$4" && return 0
   done
   return 1
+}
+
+# changed_area A B: the bounding box WxH+X+Y of the pixels that differ;
+# read_area A B also sets area and its parts aw, ah, ax and ay.
+changed_area() {
+  convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info:
+}
+read_area() {
+  area="$(changed_area "$1" "$2")"
+  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
+}
+
+# wait_shot FILE CONDITION...: screenshots until the condition holds on FILE.
+wait_shot() {
+  local file="$1"
+  shift
+  for _ in $(seq 50); do
+    shot "$file" && "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+equals() { same_image "$2" "$1"; }
+differs_from() { ! same_image "$2" "$1"; }
+
+# bands_follow_pointer HOURS_X OTHER_X Y: with the box shown, the pointer
+# on the uptime-in-hours band (at HOURS_X, Y), then on another band, then
+# back: the box must change, then be as it was.
+bands_follow_pointer() {
+  pointer "$1" "$3"
+  sleep 0.3
+  shot "$scratch/hours.png"
+  pointer "$2" "$3"
+  wait_shot "$scratch/other.png" differs_from "$scratch/hours.png" "$scratch/other.png" ||
+    fail "the band did not change with the pointer"
+  pointer "$1" "$3"
+  # Should the hours tick over meanwhile, the box is still the one band of
+  # those under the pointer that holds still.
+  wait_shot "$scratch/hours2.png" equals "$scratch/hours.png" "$scratch/hours2.png" ||
+    { sleep 0.5; shot "$scratch/hours3.png"; same_image "$scratch/hours2.png" "$scratch/hours3.png" &&
+      ! same_image "$scratch/hours2.png" "$scratch/other.png"; } ||
+    fail "back on the hours band, the box is not as before"
+}
+
+# Whether vantelo and the compositor still run, and the end of what vantelo
+# said: for a missing box.
+vantelo_state() {
+  kill -0 "$vantelo_pid" 2>/dev/null && echo -n "vantelo running" || echo -n "vantelo ended"
+  sway_crashed && echo -n ", sway crashed"
+  echo "; stderr: $(tail -3 "$work/stderr.txt")"
+}
+
+# gone_after_leaving DESKTOP: the pointer leaves for (100, 100), away from
+# every corner's box, and the screen must be DESKTOP again, byte for byte.
+gone_after_leaving() {
+  pointer 100 100
+  wait_shot "$scratch/gone.png" equals "$1" "$scratch/gone.png" ||
+    fail "screen not as before after the pointer left: $(changed_area "$1" "$scratch/gone.png")"
+}
+
+# box_case NAME PREFS X Y DESKTOP CHECK [ENV...]: a case with a vantelo of
+# its own (settings PREFS, environment ENV): the pointer at X Y must bring
+# the box, whose screenshot is then in $shown for CHECK to judge; then the
+# pointer leaves and the screen must be DESKTOP again.
+box_case() {
+  local name="$1" prefs="$2" x="$3" y="$4" desktop="$5" check="$6"
+  shift 6
+  begin_case "$name"
+  run_vantelo "$prefs" "$@"
+  shown="$scratch/shown.png"
+  if show_at "$x" "$y" "$shown" "$desktop"; then
+    "$check"
+    gone_after_leaving "$desktop"
+  else
+    fail "no box with the pointer at $x $y ($(vantelo_state))"
+  fi
+  stop_vantelo
+  end_case
 }

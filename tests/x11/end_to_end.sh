@@ -24,8 +24,6 @@ font="$(realpath "$3")"
 test_window="$(realpath "$4")"
 # Inside a Wayland session vantelo would choose the compositor.
 unset WAYLAND_DISPLAY
-failures=0
-cases=0
 started_at=$SECONDS
 
 source "$(dirname "$0")/../common/script.sh"
@@ -34,8 +32,7 @@ cleanup() {
   stop_started
 }
 trap cleanup EXIT
-
-fail() { echo "FAIL [$desktop: $case_name]: $*"; case_ok=0; }
+case_label="$desktop"
 
 source "$(dirname "$0")/../common/xvfb.sh"
 
@@ -191,13 +188,10 @@ PY
 box_window() { xdotool search --classname '^vantelo$' 2>/dev/null | head -n 1; }
 
 begin() {
-  case_name="$1"; case_ok=1; cases=$((cases + 1)); case_started=$SECONDS
+  begin_case "$1"
   if kill -0 "$xvfb_pid" 2>/dev/null; then point 320 240; fi
 }
-end_case() {
-  compositor_alive
-  if ((case_ok)); then echo "ok   [$desktop: $case_name] ($((SECONDS - case_started)) s)"; else failures=$((failures + 1)); fi
-}
+case_checks() { compositor_alive; }
 
 finish() {
   echo "$desktop: $((cases - failures)) passed, $failures failed in $((SECONDS - started_at)) s"
