@@ -1,10 +1,11 @@
 // The display services on an X server (see backend_x11.h).
 //
 // One connection, opened by x11_display_open and kept for the whole run. The
-// screen's size, the work area and the refresh rate are cached and read again
-// only when the server says they changed (root resized, a RandR change, or a
-// root property the work area depends on), so a pass with nothing shown costs
-// one round trip: the pointer query.
+// screen's size, the work area, the refresh rate and the desktop's scale are
+// cached and read again only when the server says they changed (root
+// resized, a RandR change, or a root property they depend on), so a pass
+// with nothing shown, settings check or not, costs one round trip: the
+// pointer query.
 //
 // The box is shown in a window of its own (the box window below): an
 // override-redirect window, so no window manager frames, lists or focuses
@@ -56,6 +57,10 @@ static Atom atom_workarea = None;
 static Atom atom_current_desktop = None;
 static PlatformRect cached_work_area = {0, 0, 0, 0};
 static int work_area_stale = 1;
+// The desktop's scale as RESOURCE_MANAGER last gave it; read again only
+// after the server says the property changed.
+static int cached_scale_percent = 0;
+static int scale_stale = 1;
 static uint64_t refresh_period_ns = 1000000000u / 60u;
 static volatile int x_error_seen = 0;
 static PlatformSurface the_surface;
@@ -277,6 +282,8 @@ static void take_events() {
     } else if (event.type == PropertyNotify) {
       if (event.xproperty.atom == atom_workarea || event.xproperty.atom == atom_current_desktop)
         work_area_stale = 1;
+      else if (event.xproperty.atom == XA_RESOURCE_MANAGER)
+        scale_stale = 1;
     } else if (randr_event_base >= 0 && event.type >= randr_event_base &&
                event.type <= randr_event_base + RRNotify) {
       XRRUpdateConfiguration(&event);
@@ -1038,7 +1045,16 @@ static int scale_from_resources(Display* connection) {
 }
 
 int x11_desktop_scale_percent() {
-  if (display) return scale_from_resources(display);
+  if (display) {
+    // Cleared before the read, so that a change noted while it is under
+    // way is read at the next call.
+    take_events();
+    if (scale_stale) {
+      scale_stale = 0;
+      cached_scale_percent = scale_from_resources(display);
+    }
+    return cached_scale_percent;
+  }
   Display* own = XOpenDisplay(nullptr);
   if (!own) return 0;
   const int percent = scale_from_resources(own);
