@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # What vantelo costs on an X server (Xvfb, 1280x800, 24 bits):
-#   x11_cost.sh VANTELO FONT.DAT BOX_LATENCY IDLE_FLOOR [SECONDS] [PREVIOUS_VANTELO]
-# For each build (this one, and PREVIOUS_VANTELO when given, measured in the
-# same run on the same server): wake-ups a second (context switches, from
-# /proc/PID/status) and CPU time (from /proc/PID/schedstat) over SECONDS
-# (default 30) with the box hidden and the pointer still, with the box hidden
+#   x11_cost.sh VANTELO FONT.DAT BOX_LATENCY IDLE_FLOOR [SECONDS] [PREVIOUS_VANTELO...]
+# For each build (this one, and each PREVIOUS_VANTELO given, or those in
+# VANTELO_PREVIOUS separated by colons, measured in the same run on the same
+# server): wake-ups a second (context switches, from /proc/PID/status) and
+# CPU time (from /proc/PID/schedstat) over SECONDS (default 30) with the box
+# hidden and the pointer still (the window starts halfway between two
+# settings checks, which come every 10 s from the start, so it holds
+# SECONDS / 10 of them when SECONDS is a multiple of 10), with the box hidden
 # and the pointer moving elsewhere 100 times a second (XTest device motion),
 # and with the box shown; resident memory (VmRSS, VmHWM); the time from the
 # pointer entering the corner to the box on screen (bench/x11/box_latency,
@@ -17,9 +20,14 @@ font="$(realpath "$2")"
 latency="$(realpath "$3")"
 floor="$(realpath "$4")"
 seconds="${5:-30}"
-# The previous build: the sixth argument, or VANTELO_PREVIOUS.
-previous_arg="${6:-${VANTELO_PREVIOUS:-}}"
-previous="${previous_arg:+$(realpath "$previous_arg")}"
+# The previous builds: the sixth argument on, or VANTELO_PREVIOUS.
+previous=()
+if (($# > 5)); then
+  for build in "${@:6}"; do previous+=("$(realpath "$build")"); done
+elif [[ -n "${VANTELO_PREVIOUS:-}" ]]; then
+  IFS=: read -r -a given <<<"$VANTELO_PREVIOUS"
+  for build in "${given[@]}"; do previous+=("$(realpath "$build")"); done
+fi
 # Inside a Wayland session vantelo would choose the compositor.
 unset WAYLAND_DISPLAY
 scratch="$(mktemp -d)"
@@ -67,13 +75,17 @@ move_elsewhere() {
 }
 
 run_build() {
-  local build="$1" label="$2"
+  local build="$1" label="$2" started
   xdotool mousemove $((W / 2 - 1)) $((H / 2)) mousemove_relative -- 1 0
+  started="$(date +%s%N)"
   (cd "$scratch" && exec "$build") &
   vpid=$!
   pids+=("$vpid")
-  sleep 2
-  echo "$label hidden, still:          $(measure)"
+  # Halfway between the first two settings checks (the first is at start-up).
+  sleep "$(awk -v s="$started" -v n="$(date +%s%N)" 'BEGIN { w = 5 - (n - s) / 1e9; print (w > 0 ? w : 0) }')"
+  local checks=""
+  ((seconds % 10 == 0)) && checks=" [$((seconds / 10)) settings checks]"
+  echo "$label hidden, still:          $(measure)$checks"
   move_elsewhere
   sleep 1
   echo "$label hidden, moving elsewhere: $(measure)"
@@ -87,6 +99,10 @@ run_build() {
   kill "$vpid" 2>/dev/null || true; wait "$vpid" 2>/dev/null || true
 }
 
+echo "this build:  $vantelo"
+n=0
+for build in "${previous[@]}"; do echo "previous $((++n)):  $build"; done
 run_build "$vantelo" "this build:"
-[[ -n "$previous" ]] && run_build "$previous" "previous:  "
+n=0
+for build in "${previous[@]}"; do run_build "$build" "previous $((++n)):"; done
 echo "idle floor:      $("$floor" 10)"

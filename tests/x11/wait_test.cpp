@@ -127,31 +127,41 @@ class X11Wait : public ::testing::Test {
 TEST_F(X11Wait, ServerWithXInput2IsWaitedOn) { EXPECT_EQ(x11_wait_sees_input(), 1); }
 
 // Where the raw motion event stands when the wait begins: still on the
-// socket, or already in Xlib's queue because a later reply (the keymap
-// query of the S key) was read after it and the queue was then taken for
-// the screen's events (surface_create), which must not lose it. Motion
-// before the query, read along with its reply or after it, is answered.
-TEST_F(X11Wait, EndsAtOnceOnlyForDeviceMotionAfterThePointerQuery) {
+// socket, or already read because a later reply (the keymap query of the S
+// key) was read after it and the queue was then taken for the screen's
+// events (surface_create), which must not lose it. Motion before the query,
+// read along with its reply or after it, is answered; motion before each of
+// the last two queries means the pointer keeps moving, and the wait ends at
+// once for the next query to read what came meanwhile. Each case starts
+// with a query after whatever the case before it did.
+TEST_F(X11Wait, EndsAtOnceOnlyForDeviceMotionAfterThePointerQueryOrKeptUp) {
   struct Case {
     const char* name;
+    void (*before_previous_query)();
     void (*before_query)();
     void (*after_query)();
     bool reply_and_queue_taken;
     int woken;
   };
   const Case cases[] = {
-      {"nothing", nullptr, nullptr, false, 0},
-      {"nothing, a reply read", nullptr, nullptr, true, 0},
-      {"a warp after the query", nullptr, warp, false, 0},
-      {"device motion before the query", device_step, nullptr, false, 0},
-      {"device motion before the query, a reply read", device_step, nullptr, true, 0},
-      {"device motion after the query", nullptr, device_step, false, 1},
-      {"device motion after the query, a reply read", nullptr, device_step, true, 1},
-      {"device motion before and after the query", device_step, device_step, false, 1},
+      {"nothing", nullptr, nullptr, nullptr, false, 0},
+      {"nothing, a reply read", nullptr, nullptr, nullptr, true, 0},
+      {"a warp after the query", nullptr, nullptr, warp, false, 0},
+      {"device motion before the query", nullptr, device_step, nullptr, false, 0},
+      {"device motion before the query, a reply read", nullptr, device_step, nullptr, true, 0},
+      {"device motion before the previous query only", device_step, nullptr, nullptr, false, 0},
+      {"device motion before each of the last two queries", device_step, device_step, nullptr, false, 1},
+      {"device motion before each of the last two queries, a reply read", device_step, device_step, nullptr, true,
+       1},
+      {"device motion after the query", nullptr, nullptr, device_step, false, 1},
+      {"device motion after the query, a reply read", nullptr, nullptr, device_step, true, 1},
+      {"device motion before and after the query", nullptr, device_step, device_step, false, 1},
   };
   const uint32_t due_ms = 400;
   int x = 0, y = 0;
   for (const Case& c : cases) {
+    x11_pointer_position(&x, &y);
+    if (c.before_previous_query) c.before_previous_query();
     x11_pointer_position(&x, &y);
     if (c.before_query) c.before_query();
     x11_pointer_position(&x, &y);
@@ -174,10 +184,11 @@ TEST_F(X11Wait, EndsAtOnceOnlyForDeviceMotionAfterThePointerQuery) {
   }
 }
 
-// Motion wakes a wait; the query after it sees where the pointer went; with
-// nothing new the next wait sleeps until it is due.
+// After a quiet spell, motion wakes a wait; the query after it sees where
+// the pointer went; with nothing new the next wait sleeps until it is due.
 TEST_F(X11Wait, MotionWakesTheQuerySeesItThenTheWaitSleeps) {
   int x = 0, y = 0;
+  x11_pointer_position(&x, &y);
   x11_pointer_position(&x, &y);
   device_step();
   EXPECT_EQ(x11_wait_until_due(2000), 1);
