@@ -53,14 +53,17 @@ cp "$font" "$scratch/font.dat"
 # CPU time in nanoseconds: the first field of schedstat (utime and stime in
 # /proc/PID/stat count whole clock ticks, too coarse for an idle process).
 cpu_ns() { awk '{print $1}' "/proc/$vpid/schedstat"; }
+# Context switches: all, and the voluntary ones (the process slept).
 switches() { awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$vpid/status"; }
+voluntary() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$vpid/status"; }
 measure() {
-  local before after start end wakes_before wakes_after
-  before="$(cpu_ns)"; wakes_before="$(switches)"; start="$(date +%s%N)"
+  local before after start end wakes_before wakes_after slept_before slept_after
+  before="$(cpu_ns)"; wakes_before="$(switches)"; slept_before="$(voluntary)"; start="$(date +%s%N)"
   sleep "$seconds"
-  after="$(cpu_ns)"; wakes_after="$(switches)"; end="$(date +%s%N)"
+  after="$(cpu_ns)"; wakes_after="$(switches)"; slept_after="$(voluntary)"; end="$(date +%s%N)"
   awk -v t=$((after - before)) -v w=$((end - start)) -v n=$((wakes_after - wakes_before)) \
-    'BEGIN { printf "%.2f wake-ups/s, %.4f%% of one core (%.4f s CPU over %.1f s)", n / (w / 1e9), 100 * t / w, t / 1e9, w / 1e9 }'
+    -v v=$((slept_after - slept_before)) \
+    'BEGIN { printf "%.2f wake-ups/s, %.4f%% of one core (%.4f s CPU over %.1f s; %d switches, %d voluntary)", n / (w / 1e9), 100 * t / w, t / 1e9, w / 1e9, n, v }'
 }
 # Device motion 100 times a second, back and forth across the screen's
 # middle, far from the corner, for as long as the measurement lasts.
