@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # What vantelo costs on an X server (Xvfb, 1280x800, 24 bits):
-#   x11_cost.sh VANTELO FONT.DAT BOX_LATENCY IDLE_FLOOR [SECONDS] [PREVIOUS_VANTELO]
-# For each build (this one, and PREVIOUS_VANTELO when given, measured in the
-# same run on the same server): wake-ups a second (context switches, from
-# /proc/PID/status) and CPU time (from /proc/PID/schedstat) over SECONDS
-# (default 30) with the box hidden and the pointer still, with the box hidden
+#   x11_cost.sh VANTELO FONT.DAT BOX_LATENCY IDLE_FLOOR [SECONDS] [PREVIOUS_VANTELO...]
+# For each build (this one, and each PREVIOUS_VANTELO given, or those in
+# VANTELO_PREVIOUS separated by colons, measured in the same run on the same
+# server): wake-ups a second (context switches, from /proc/PID/status) and
+# CPU time (from /proc/PID/schedstat) over SECONDS (default 30) with the box
+# hidden and the pointer still (the window starts halfway between two
+# settings checks, which come every 10 s from the start, so it holds
+# SECONDS / 10 of them when SECONDS is a multiple of 10), with the box hidden
 # and the pointer moving elsewhere 100 times a second (XTest device motion),
 # and with the box shown; resident memory (VmRSS, VmHWM); the time from the
 # pointer entering the corner to the box on screen (bench/x11/box_latency,
@@ -17,9 +20,14 @@ font="$(realpath "$2")"
 latency="$(realpath "$3")"
 floor="$(realpath "$4")"
 seconds="${5:-30}"
-# The previous build: the sixth argument, or VANTELO_PREVIOUS.
-previous_arg="${6:-${VANTELO_PREVIOUS:-}}"
-previous="${previous_arg:+$(realpath "$previous_arg")}"
+# The previous builds: the sixth argument on, or VANTELO_PREVIOUS.
+previous=()
+if (($# > 5)); then
+  for build in "${@:6}"; do previous+=("$(realpath "$build")"); done
+elif [[ -n "${VANTELO_PREVIOUS:-}" ]]; then
+  IFS=: read -r -a given <<<"$VANTELO_PREVIOUS"
+  for build in "${given[@]}"; do previous+=("$(realpath "$build")"); done
+fi
 # Inside a Wayland session vantelo would choose the compositor.
 unset WAYLAND_DISPLAY
 scratch="$(mktemp -d)"
@@ -45,14 +53,17 @@ cp "$font" "$scratch/font.dat"
 # CPU time in nanoseconds: the first field of schedstat (utime and stime in
 # /proc/PID/stat count whole clock ticks, too coarse for an idle process).
 cpu_ns() { awk '{print $1}' "/proc/$vpid/schedstat"; }
+# Context switches: all, and the voluntary ones (the process slept).
 switches() { awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$vpid/status"; }
+voluntary() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$vpid/status"; }
 measure() {
-  local before after start end wakes_before wakes_after
-  before="$(cpu_ns)"; wakes_before="$(switches)"; start="$(date +%s%N)"
+  local before after start end wakes_before wakes_after slept_before slept_after
+  before="$(cpu_ns)"; wakes_before="$(switches)"; slept_before="$(voluntary)"; start="$(date +%s%N)"
   sleep "$seconds"
-  after="$(cpu_ns)"; wakes_after="$(switches)"; end="$(date +%s%N)"
+  after="$(cpu_ns)"; wakes_after="$(switches)"; slept_after="$(voluntary)"; end="$(date +%s%N)"
   awk -v t=$((after - before)) -v w=$((end - start)) -v n=$((wakes_after - wakes_before)) \
-    'BEGIN { printf "%.2f wake-ups/s, %.4f%% of one core (%.4f s CPU over %.1f s)", n / (w / 1e9), 100 * t / w, t / 1e9, w / 1e9 }'
+    -v v=$((slept_after - slept_before)) \
+    'BEGIN { printf "%.2f wake-ups/s, %.4f%% of one core (%.4f s CPU over %.1f s; %d switches, %d voluntary)", n / (w / 1e9), 100 * t / w, t / 1e9, w / 1e9, n, v }'
 }
 # Device motion 100 times a second, back and forth across the screen's
 # middle, far from the corner, for as long as the measurement lasts.
@@ -67,13 +78,17 @@ move_elsewhere() {
 }
 
 run_build() {
-  local build="$1" label="$2"
+  local build="$1" label="$2" started
   xdotool mousemove $((W / 2 - 1)) $((H / 2)) mousemove_relative -- 1 0
+  started="$(date +%s%N)"
   (cd "$scratch" && exec "$build") &
   vpid=$!
   pids+=("$vpid")
-  sleep 2
-  echo "$label hidden, still:          $(measure)"
+  # Halfway between the first two settings checks (the first is at start-up).
+  sleep "$(awk -v s="$started" -v n="$(date +%s%N)" 'BEGIN { w = 5 - (n - s) / 1e9; print (w > 0 ? w : 0) }')"
+  local checks=""
+  ((seconds % 10 == 0)) && checks=" [$((seconds / 10)) settings checks]"
+  echo "$label hidden, still:          $(measure)$checks"
   move_elsewhere
   sleep 1
   echo "$label hidden, moving elsewhere: $(measure)"
@@ -87,6 +102,10 @@ run_build() {
   kill "$vpid" 2>/dev/null || true; wait "$vpid" 2>/dev/null || true
 }
 
+echo "this build:  $vantelo"
+n=0
+for build in "${previous[@]}"; do echo "previous $((++n)):  $build"; done
 run_build "$vantelo" "this build:"
-[[ -n "$previous" ]] && run_build "$previous" "previous:  "
+n=0
+for build in "${previous[@]}"; do run_build "$build" "previous $((++n)):"; done
 echo "idle floor:      $("$floor" 10)"

@@ -1,10 +1,11 @@
 // The display services on an X server (see backend_x11.h).
 //
 // One connection, opened by x11_display_open and kept for the whole run. The
-// screen's size, the work area and the refresh rate are cached and read again
-// only when the server says they changed (root resized, a RandR change, or a
-// root property the work area depends on), so a pass with nothing shown costs
-// one round trip: the pointer query.
+// screen's size, the work area, the refresh rate and the desktop's scale are
+// cached and read again only when the server says they changed (root
+// resized, a RandR change, or a root property they depend on), so a pass
+// with nothing shown, settings check or not, costs one round trip: the
+// pointer query.
 //
 // The box is shown in a window of its own (the box window below): an
 // override-redirect window, so no window manager frames, lists or focuses
@@ -56,6 +57,10 @@ static Atom atom_workarea = None;
 static Atom atom_current_desktop = None;
 static PlatformRect cached_work_area = {0, 0, 0, 0};
 static int work_area_stale = 1;
+// The desktop's scale as RESOURCE_MANAGER last gave it; read again only
+// after the server says the property changed.
+static int cached_scale_percent = 0;
+static int scale_stale = 1;
 static uint64_t refresh_period_ns = 1000000000u / 60u;
 static volatile int x_error_seen = 0;
 static PlatformSurface the_surface;
@@ -235,19 +240,30 @@ static int xi_opcode = -1;
 // before it and the latest one means the pointer was moving when last
 // looked at: then whatever the server sends next is most likely more of
 // it, and the wait ends as soon as anything comes, leaving it to be read
-// along with the next query's reply instead of reading it first. Noted
-// wherever events are taken from Xlib's queue, since any call that reads a
-// reply may bring input in with it.
+// along with the next query's reply instead of reading it first. Input
+// before each of the last two queries means it kept moving: the wait ends
+// at once, without asking the socket, and the next query's reply brings in
+// what came meanwhile (once the pointer stops, the query after it finds
+// nothing new and the wait sleeps again). Sorted as Xlib reads the events,
+// whichever call's reply brings them in; they never enter Xlib's queue.
 static unsigned long query_serial = 0;
 static unsigned long previous_query_serial = 0;
+static unsigned long older_query_serial = 0;
 static int input_unanswered = 0;
 static int input_before_query = 0;
+static int input_before_previous_query = 0;
 
 static int serial_at_or_after(unsigned long serial, unsigned long start) { return long(serial - start) >= 0; }
 
-// Takes what the server sent since the last look: raw input, a resized
-// root, RandR changes, changed root properties, and while the box is shown
-// a window mapped or restacked right above it. Only marks what must be read
+static void note_input(unsigned long serial) {
+  if (serial_at_or_after(serial, query_serial)) input_unanswered = 1;
+  else if (serial_at_or_after(serial, previous_query_serial)) input_before_query = 1;
+  else if (serial_at_or_after(serial, older_query_serial)) input_before_previous_query = 1;
+}
+
+// Takes what the server sent since the last look: a resized root, RandR
+// changes, changed root properties, and while the box is shown a window
+// mapped or restacked right above it. Only marks what must be read
 // or done again. Only events Xlib has read already are taken, without asking
 // the socket: every pass reads a reply (the pointer query), which brings in
 // what came before it, so a change is seen one pass later at most, and a
@@ -256,13 +272,7 @@ static void take_events() {
   while (XEventsQueued(display, QueuedAlready) > 0) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == GenericEvent) {
-      // Only when it came counts (the event carries no data).
-      if (event.xcookie.extension == xi_opcode) {
-        if (serial_at_or_after(event.xcookie.serial, query_serial)) input_unanswered = 1;
-        else if (serial_at_or_after(event.xcookie.serial, previous_query_serial)) input_before_query = 1;
-      }
-    } else if (event.type == ConfigureNotify && event.xconfigure.window == root) {
+    if (event.type == ConfigureNotify && event.xconfigure.window == root) {
       screen_width = event.xconfigure.width;
       screen_height = event.xconfigure.height;
       work_area_stale = 1;
@@ -277,6 +287,8 @@ static void take_events() {
     } else if (event.type == PropertyNotify) {
       if (event.xproperty.atom == atom_workarea || event.xproperty.atom == atom_current_desktop)
         work_area_stale = 1;
+      else if (event.xproperty.atom == XA_RESOURCE_MANAGER)
+        scale_stale = 1;
     } else if (randr_event_base >= 0 && event.type >= randr_event_base &&
                event.type <= randr_event_base + RRNotify) {
       XRRUpdateConfiguration(&event);
@@ -294,18 +306,12 @@ static void take_events() {
 // the X Input client library would add some 80 kB to the resident memory
 // for them, and would decode every raw event into data nobody reads.
 
-// An XInput event becomes a cookie with no data: its type, extension and
-// serial are all the wait looks at.
-static Bool raw_event_to_cookie(Display* dpy, XGenericEventCookie* cookie, xEvent* wire) {
-  const xGenericEvent* generic = reinterpret_cast<const xGenericEvent*>(wire);
-  cookie->type = generic->type & 0x7F;
-  cookie->serial = _XSetLastRequestRead(dpy, reinterpret_cast<xGenericReply*>(wire));
-  cookie->send_event = (generic->type & 0x80) != 0;
-  cookie->display = dpy;
-  cookie->extension = generic->extension;
-  cookie->evtype = generic->evtype;
-  cookie->data = nullptr;
-  return True;
+// An XInput event is sorted as Xlib reads it, by when it came (it carries
+// nothing else the wait needs), and not queued: a hundred events a second
+// from a moving mouse cost no queueing, copying or freeing.
+static Bool note_raw_event(Display* dpy, XGenericEventCookie*, xEvent* wire) {
+  note_input(_XSetLastRequestRead(dpy, reinterpret_cast<xGenericReply*>(wire)));
+  return False;
 }
 
 // Tells the server this client speaks XInput 2.0; 1 when the server does.
@@ -353,7 +359,7 @@ static void select_raw_motion() {
     xi_opcode = -1;
     return;
   }
-  XESetWireToEventCookie(display, xi_opcode, raw_event_to_cookie);
+  XESetWireToEventCookie(display, xi_opcode, note_raw_event);
   if (!xi_query_version()) {
     xi_opcode = -1;
     return;
@@ -365,15 +371,15 @@ int x11_wait_sees_input() { return display && xi_opcode >= 0; }
 
 // Blocks on the connection until raw input or the due time. Every service
 // ends by reading a reply (or a sync), which leaves no request unsent and
-// brings what came before it into Xlib's queue: so once the queue is taken,
-// anything new is on the socket, and poll sees it.
+// reads what came before it (raw input is sorted as it is read): so anything
+// new is on the socket, and poll sees it.
 int x11_wait_until_due(uint32_t due_in_ms) {
   if (!x11_wait_sees_input()) {
     sleep_ns(uint64_t(due_in_ms) * 1000000u);
     return 0;
   }
   take_events();
-  if (input_unanswered) return 1;
+  if (input_unanswered || (input_before_query && input_before_previous_query)) return 1;
   const uint64_t deadline = monotonic_ns() + uint64_t(due_in_ms) * 1000000u;
   pollfd watch{};
   watch.fd = ConnectionNumber(display);
@@ -844,8 +850,10 @@ void x11_pointer_position(int* x, int* y) {
   unsigned mask = 0;
   // Input that came before this query is answered by it; a wait counts
   // only what comes after.
+  older_query_serial = previous_query_serial;
   previous_query_serial = query_serial;
   query_serial = NextRequest(display);
+  input_before_previous_query = input_before_query;
   input_before_query = input_unanswered;
   input_unanswered = 0;
   XQueryPointer(display, root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask);
@@ -1038,7 +1046,16 @@ static int scale_from_resources(Display* connection) {
 }
 
 int x11_desktop_scale_percent() {
-  if (display) return scale_from_resources(display);
+  if (display) {
+    // Cleared before the read, so that a change noted while it is under
+    // way is read at the next call.
+    take_events();
+    if (scale_stale) {
+      scale_stale = 0;
+      cached_scale_percent = scale_from_resources(display);
+    }
+    return cached_scale_percent;
+  }
   Display* own = XOpenDisplay(nullptr);
   if (!own) return 0;
   const int percent = scale_from_resources(own);

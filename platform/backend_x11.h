@@ -35,6 +35,7 @@ void x11_message_box(const char* title, const char* text);
 int x11_wait_until_due(uint32_t due_in_ms);
 int x11_wait_sees_input();
 // Xft.dpi from the root window's RESOURCE_MANAGER (what xrdb loads) as a
-// percent of 96 dpi; 0 without the resource or a display. Before
+// percent of 96 dpi; 0 without the resource or a display. Read once, then
+// again only after the server reported a change of the property. Before
 // x11_display_open it asks through a connection of its own, closed again.
 int x11_desktop_scale_percent();

@@ -175,8 +175,9 @@ struct PlatformServices {
   // as often as it wants to look. Null counts as 0.
   int (*wait_sees_input)();
   // The scale the desktop asks of what it shows, in percent of a 96-dpi
-  // screen (200 on a desktop set to twice the size), read afresh on each
-  // call; 0 when it says none. Works before display_open too. Null counts
+  // screen (200 on a desktop set to twice the size), as it stands at the
+  // call (a backend told of changes may keep it between them); 0 when it
+  // says none. Works before display_open too. Null counts
   // as 0.
   int (*desktop_scale_percent)();
 };
