@@ -1038,8 +1038,7 @@ static int scale_from_resources(Display* connection) {
                                       &left, &data);
   int percent = 0;
   if (read == Success && data && type == XA_STRING && format == 8) {
-    const double dpi = xft_dpi_in(reinterpret_cast<const char*>(data));
-    if (dpi > 0.0) percent = int(dpi * 100.0 / 96.0 + 0.5);
+    percent = platform_dpi_percent(xft_dpi_in(reinterpret_cast<const char*>(data)));
   }
   if (data) XFree(data);
   return percent;
