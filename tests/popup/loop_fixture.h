@@ -42,6 +42,18 @@ inline bool file_exists(const char* path) {
   return f != nullptr;
 }
 
+// Runs `vantelo --box AREA` and gives what it printed on standard output;
+// `status` takes its exit code.
+inline std::string box_option_output(const char* area, int* status) {
+  char name[] = "vantelo";
+  char option[] = "--box";
+  std::string area_text = area;
+  char* argv[] = {name, option, area_text.data(), nullptr};
+  ::testing::internal::CaptureStdout();
+  *status = popup_main(3, argv);
+  return ::testing::internal::GetCapturedStdout();
+}
+
 // A font.dat whose one glyph is 1 pixel wide and `height` high (the other
 // 511 glyphs are placeholders), so that the box is height + 6 high.
 inline void write_font_of_height(int height) {

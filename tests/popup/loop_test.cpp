@@ -698,23 +698,18 @@ TEST(PopupProgram, BoxOptionPrintsTheBoxAndAPointOverEachReading) {
   // The scale is set, so that a desktop's own (this test may run on one) cannot change the box.
   const char* const prefs = "Corner number (hint- look at NumPad): 7\nPHT:\nScale (percent, or auto): 100\n";
   write_text_file(PREFS_FILE_NAME, prefs);
-  char name[] = "vantelo";
-  char option[] = "--box";
-  char area[] = "0,0,400,260";
-  char* argv[] = {name, option, area, nullptr};
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(popup_main(3, argv), 0);
+  int status = -1;
   // Five bands of 30 columns from the left edge; the fifth is PHT's.
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(box_option_output("0,0,400,260", &status),
             "box 0 0 150 20\n"
             "reading 0 14 10\nreading 1 44 10\nreading 2 74 10\nreading 3 104 10\nreading 5 134 10\n");
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(read_text_file(PREFS_FILE_NAME), prefs);
   EXPECT_EQ(canvas.bytes_per_pixel, 0);
 
-  char bad[] = "0,0,400";
-  char* bad_argv[] = {name, option, bad, nullptr};
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(popup_main(3, bad_argv), 2);
+  box_option_output("0,0,400", &status);
+  EXPECT_EQ(status, 2);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("--box"), std::string::npos);
   fresh_libraries();
 }

@@ -327,15 +327,11 @@ TEST_F(PopupScale, BoxWindowShowsTheScaledBox) {
 TEST_F(PopupScale, BoxOptionPrintsTheScaledBox) {
   write_scaled_fonts();
   write_prefs(std::string(SCALE_KEY) + ": 200\n");
-  char name[] = "vantelo";
-  char option[] = "--box";
-  char area[] = "0,0,400,260";
-  char* argv[] = {name, option, area, nullptr};
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(popup_main(3, argv), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  int status = -1;
+  EXPECT_EQ(box_option_output("0,0,400,260", &status),
             "box 100 242 400 260\n"
             "reading 0 362 251\nreading 1 287 251\nreading 2 212 251\nreading 3 137 251\n");
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace
