@@ -328,6 +328,13 @@ struct Placement {
   int margin_top, margin_right, margin_bottom, margin_left;
 };
 
+constexpr uint32_t ALL_EDGES = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                               ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
+// Stretched to the other layer surfaces' kept space (the work area), and
+// over the whole output, heedless of it.
+constexpr Placement WORK_AREA = {ALL_EDGES, 0, 0, 0, 0, 0, 0, 0};
+constexpr Placement WHOLE_OUTPUT = {ALL_EDGES, 0, 0, -1, 0, 0, 0, 0};
+
 // Makes the layer surface and waits for its first configure. An empty input
 // region is not set: every surface here takes the pointer.
 static int layer_surface_make(LayerSurface* s, const Placement& p, const char* purpose) {
@@ -618,10 +625,8 @@ int wayland_desktop_scale_percent() {
 // scale is otherwise learnt from the watch's strips.
 static void preferred_scale_learn() {
   if (!fractional() || preferred_scale > 0) return;
-  const uint32_t all_edges = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                             ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
   LayerSurface probe = {};
-  if (layer_surface_make(&probe, Placement{all_edges, 0, 0, -1, 0, 0, 0, 0}, "vantelo-scale") && probe.width &&
+  if (layer_surface_make(&probe, WHOLE_OUTPUT, "vantelo-scale") && probe.width &&
       probe.height) {
     ShmBuffer* b = free_buffer(&probe, 1, 1);
     if (b) {
@@ -650,10 +655,8 @@ int wayland_display_open() {
   }
   if (!layer_shell) return PLATFORM_DISPLAY_NO_BOX_SURFACE;
   stop_signals_catch();
-  const uint32_t all_edges = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                             ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
-  layer_surface_make(&work_area_probe, Placement{all_edges, 0, 0, 0, 0, 0, 0, 0}, "vantelo-work-area");
-  layer_surface_make(&output_probe, Placement{all_edges, 0, 0, -1, 0, 0, 0, 0}, "vantelo-output");
+  layer_surface_make(&work_area_probe, WORK_AREA, "vantelo-work-area");
+  layer_surface_make(&output_probe, WHOLE_OUTPUT, "vantelo-output");
   preferred_scale_learn();
   if (!box_output && output_count > 0) box_output = outputs[0];
   scale_update();
