@@ -28,6 +28,7 @@
 #include <X11/extensions/XI2proto.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <X11/extensions/sync.h>
 #include <X11/keysym.h>
 
 #include <poll.h>
@@ -63,6 +64,8 @@ static int cached_scale_percent = 0;
 static int scale_stale = 1;
 static uint64_t refresh_period_ns = 1000000000u / 60u;
 static volatile int x_error_seen = 0;
+// The buttons as the latest pointer query found them.
+static unsigned pointer_mask = 0;
 static PlatformSurface the_surface;
 
 // What the root window is asked to report: size changes and the properties
@@ -367,13 +370,179 @@ static void select_raw_motion() {
   xi_select_raw_motion();
 }
 
-int x11_wait_sees_input() { return display && xi_opcode >= 0; }
+// --- waiting in the server: the SYNC extension's counters ---------------------------
+
+// The server can do the whole wait itself. An Await request holds back this
+// client's later requests until a counter condition holds: the core
+// pointer's idle time (milliseconds since it last moved or a button changed;
+// a warp resets it too) at most some bound, or the server's clock at the due
+// time. A pointer query sent behind it is answered only then, so the wait is
+// one request batch, one sleep and one reply: no wake-up while nothing
+// happens, and no event for each movement of a mouse moving elsewhere. The
+// rest before it is an Await on the clock, in the same batch.
+static XSyncCounter pointer_idle = None;
+static XSyncCounter server_time = None;
+// The server's clock minus this process's monotonic milliseconds, from the
+// latest reading of the clock: at x11_display_open, then once an hour (the
+// two clocks are the same on this machine's server; a remote one's may
+// drift apart slowly).
+static int64_t server_clock_offset_ms = 0;
+static uint64_t last_clock_read_ms = 0;
+static const uint64_t CLOCK_READ_EVERY_MS = 3600u * 1000u;
+// The clock has been seen past 32 bits: it does not wrap.
+static int server_clock_wide = 0;
+// When the latest pointer query was answered, in monotonic milliseconds.
+static uint64_t last_query_ms = 0;
+// The pointer as the wait's own query found it when the wait ended, for the
+// next pointer_position call: the pass right after the wait. An answer
+// older than a poll period would have been, is not taken.
+static const uint64_t ANSWER_KEPT_MS = 100;
+static int answer_ready = 0;
+static int answer_x = 0;
+static int answer_y = 0;
+
+// The wait method chosen at x11_display_open.
+static int wait_method = X11_WAIT_POLL;
+
+// Input is counted from the latest pointer query; the idle bound is how long
+// ago that was when the condition is tested, plus this much for a server
+// that tests it late. Input up to that long before the query may end a
+// wait or two early more (the queries after it find nothing new, and a
+// bound after a rest longer than the slack excludes it).
+static const uint32_t IDLE_SLACK_MS = 50;
+// X.Org's clock counts milliseconds in 32 bits and wraps after 49.7 days; a
+// condition on a time past the wrap would never hold. Within this margin of
+// the wrap the wait only sleeps, briefly, reading the clock again each time.
+static const int64_t CLOCK_WRAP_MARGIN_MS = 2000;
+static const int64_t CLOCK_32_BITS = int64_t(1) << 32;
+static const uint32_t WRAP_NAP_MS = 100;
+
+static uint64_t monotonic_ms() { return monotonic_ns() / 1000000u; }
+
+// A tick of the coarse clock, and a millisecond for rounding.
+static int64_t clock_lag_ms = 5;
+
+static void measure_clock_lag() {
+  timespec tick{};
+  if (clock_getres(CLOCK_MONOTONIC_COARSE, &tick) == 0 && tick.tv_sec == 0)
+    clock_lag_ms = (tick.tv_nsec + 999999) / 1000000 + 1;
+}
+
+static int64_t sync_value(XSyncValue value) {
+  return int64_t((uint64_t(uint32_t(XSyncValueHigh32(value))) << 32) | XSyncValueLow32(value));
+}
+
+static int read_server_time() {
+  XSyncValue value;
+  if (!XSyncQueryCounter(display, server_time, &value)) return 0;
+  last_clock_read_ms = monotonic_ms();
+  const int64_t server_ms = sync_value(value);
+  server_clock_offset_ms = server_ms - int64_t(last_clock_read_ms);
+  if (server_ms >= CLOCK_32_BITS) server_clock_wide = 1;
+  return 1;
+}
+
+// The core pointer is device 2 in every X.Org server (0 and 1 stand for all
+// devices and all master devices; the core pointer is made first). A server
+// without per-device idle times has only the idle time of every device,
+// keyboards included.
+static int find_idle_counters() {
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XSyncQueryExtension(display, &event_base, &error_base) || !XSyncInitialize(display, &major, &minor)) return 0;
+  int count = 0;
+  XSyncSystemCounter* counters = XSyncListSystemCounters(display, &count);
+  XSyncCounter any_idle = None;
+  for (int i = 0; counters && i < count; i++) {
+    if (!counters[i].name) continue;
+    if (std::strcmp(counters[i].name, "DEVICEIDLETIME 2") == 0) pointer_idle = counters[i].counter;
+    else if (std::strcmp(counters[i].name, "IDLETIME") == 0) any_idle = counters[i].counter;
+    else if (std::strcmp(counters[i].name, "SERVERTIME") == 0) server_time = counters[i].counter;
+  }
+  if (counters) XSyncFreeSystemCounterList(counters);
+  if (pointer_idle == None) pointer_idle = any_idle;
+  if (pointer_idle == None || server_time == None || !read_server_time()) {
+    pointer_idle = server_time = None;
+    return 0;
+  }
+  measure_clock_lag();
+  return 1;
+}
+
+static void await_one(XSyncCounter counter, XSyncTestType test, int64_t value, XSyncWaitCondition* out) {
+  std::memset(out, 0, sizeof *out);
+  out->trigger.counter = counter;
+  out->trigger.value_type = XSyncAbsolute;
+  XSyncIntsToValue(&out->trigger.wait_value, unsigned(uint64_t(value) & 0xFFFFFFFFu), int(value >> 32));
+  out->trigger.test_type = test;
+  // The server tells of the counter's value when a wait ends with the
+  // difference from the test value at least (for a positive test) or at
+  // most (for a negative one) the threshold: never, at the extremes.
+  if (test == XSyncPositiveComparison || test == XSyncPositiveTransition) XSyncMaxValue(&out->event_threshold);
+  else XSyncMinValue(&out->event_threshold);
+}
+
+static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
+  uint64_t now = monotonic_ms();
+  if (now - last_clock_read_ms >= CLOCK_READ_EVERY_MS) {
+    read_server_time();
+    now = monotonic_ms();
+  }
+  // The server reads its clock coarsely (to the kernel's tick), so its
+  // readings lag by up to a tick: the times asked for get that much on top,
+  // as a wait that ended a moment early would be followed by another.
+  const int64_t server_now = int64_t(now) + server_clock_offset_ms + clock_lag_ms;
+  const int64_t due_at = server_now + due_in_ms;
+  if (!server_clock_wide && (server_now < 0 || due_at > CLOCK_32_BITS - CLOCK_WRAP_MARGIN_MS)) {
+    const uint32_t nap = due_in_ms < WRAP_NAP_MS ? due_in_ms : WRAP_NAP_MS;
+    sleep_ns(uint64_t(nap) * 1000000u);
+    read_server_time();
+    return 0;
+  }
+  XSyncWaitCondition conditions[2];
+  if (rest_ms > 0) {
+    await_one(server_time, XSyncPositiveComparison, server_now + rest_ms, &conditions[0]);
+    XSyncAwait(display, conditions, 1);
+  }
+  uint64_t idle_bound = now + rest_ms - (last_query_ms < now ? last_query_ms : now) + IDLE_SLACK_MS;
+  if (idle_bound > 0x7FFFFFFFu) idle_bound = 0x7FFFFFFFu;
+  await_one(pointer_idle, XSyncNegativeComparison, int64_t(idle_bound), &conditions[0]);
+  await_one(server_time, XSyncPositiveComparison, due_at, &conditions[1]);
+  XSyncAwait(display, conditions, 2);
+  // Sent behind the awaits, the query is answered when they end. Its reply
+  // is the only one: a second would often come in a write of its own, and
+  // cost a second wake.
+  Window root_back, child;
+  int x = 0, y = 0, win_x = 0, win_y = 0;
+  unsigned mask = 0;
+  const Bool answered = XQueryPointer(display, root, &root_back, &child, &x, &y, &win_x, &win_y, &mask);
+  last_query_ms = monotonic_ms();
+  // What the server sent during the wait (a changed work area or scale)
+  // is marked now, for the pass after it.
+  take_events();
+  if (answered) {
+    answer_ready = 1;
+    answer_x = x;
+    answer_y = y;
+    pointer_mask = mask;
+  }
+  // The clock's condition holds only once the due time has passed here too.
+  return last_query_ms < now + due_in_ms;
+}
+
+int x11_wait_method() { return display ? wait_method : X11_WAIT_POLL; }
+
+int x11_wait_sees_input() { return x11_wait_method() != X11_WAIT_POLL; }
 
 // Blocks on the connection until raw input or the due time. Every service
 // ends by reading a reply (or a sync), which leaves no request unsent and
 // reads what came before it (raw input is sorted as it is read): so anything
 // new is on the socket, and poll sees it.
-int x11_wait_until_due(uint32_t due_in_ms) {
+int x11_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
+  if (rest_ms > due_in_ms) rest_ms = due_in_ms;
+  answer_ready = 0;
+  if (x11_wait_method() == X11_WAIT_IDLE_COUNTER) return idle_counter_wait(rest_ms, due_in_ms);
+  if (rest_ms > 0) sleep_ns(uint64_t(rest_ms) * 1000000u);
+  due_in_ms -= rest_ms;
   if (!x11_wait_sees_input()) {
     sleep_ns(uint64_t(due_in_ms) * 1000000u);
     return 0;
@@ -449,7 +618,16 @@ int x11_display_open() {
   atom_workarea = XInternAtom(display, "_NET_WORKAREA", False);
   atom_current_desktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
   XSelectInput(display, root, ROOT_EVENTS);
-  select_raw_motion();
+  // VANTELO_X11_WAIT=xinput or =poll chooses a plainer method, to compare.
+  const char* method = std::getenv("VANTELO_X11_WAIT");
+  const int plainer = method && (std::strcmp(method, "xinput") == 0 || std::strcmp(method, "poll") == 0);
+  wait_method = X11_WAIT_POLL;
+  if (!plainer && find_idle_counters()) {
+    wait_method = X11_WAIT_IDLE_COUNTER;
+  } else if (!(method && std::strcmp(method, "poll") == 0)) {
+    select_raw_motion();
+    if (xi_opcode >= 0) wait_method = X11_WAIT_RAW_MOTION;
+  }
   read_screen_size();
   read_refresh_period();
   work_area_stale = 1;
@@ -839,12 +1017,18 @@ void x11_work_area(PlatformRect* out) {
   *out = cached_work_area;
 }
 
-static unsigned pointer_mask = 0;
 
 void x11_pointer_position(int* x, int* y) {
   *x = 0;
   *y = 0;
   if (!display) return;
+  if (answer_ready && monotonic_ms() - last_query_ms <= ANSWER_KEPT_MS) {
+    answer_ready = 0;
+    *x = answer_x;
+    *y = answer_y;
+    return;
+  }
+  answer_ready = 0;
   Window root_back, child;
   int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
   unsigned mask = 0;
@@ -857,6 +1041,7 @@ void x11_pointer_position(int* x, int* y) {
   input_before_query = input_unanswered;
   input_unanswered = 0;
   XQueryPointer(display, root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask);
+  last_query_ms = monotonic_ms();
   *x = root_x;
   *y = root_y;
   pointer_mask = mask;
