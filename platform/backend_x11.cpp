@@ -64,8 +64,12 @@ static int cached_scale_percent = 0;
 static int scale_stale = 1;
 static uint64_t refresh_period_ns = 1000000000u / 60u;
 static volatile int x_error_seen = 0;
-// The buttons as the latest pointer query found them.
+// The pointer and its buttons as the latest pointer query found them, and
+// when it was answered (monotonic milliseconds).
+static int pointer_x = 0;
+static int pointer_y = 0;
 static unsigned pointer_mask = 0;
+static uint64_t last_query_ms = 0;
 static PlatformSurface the_surface;
 
 // What the root window is asked to report: size changes and the properties
@@ -391,25 +395,28 @@ static uint64_t last_clock_read_ms = 0;
 static const uint64_t CLOCK_READ_EVERY_MS = 3600u * 1000u;
 // The clock has been seen past 32 bits: it does not wrap.
 static int server_clock_wide = 0;
-// When the latest pointer query was answered, in monotonic milliseconds.
-static uint64_t last_query_ms = 0;
 // The pointer as the wait's own query found it when the wait ended, for the
-// next pointer_position call: the pass right after the wait. An answer
-// older than a poll period would have been, is not taken.
+// next pointer_position call: the pass right after the wait. An answer older
+// than the loop's poll period is not taken (its caller was busy elsewhere
+// meanwhile): the pointer is asked for again.
 static const uint64_t ANSWER_KEPT_MS = 100;
 static int answer_ready = 0;
-static int answer_x = 0;
-static int answer_y = 0;
 
 // The wait method chosen at x11_display_open.
 static int wait_method = X11_WAIT_POLL;
 
-// Input is counted from the latest pointer query; the idle bound is how long
-// ago that was when the condition is tested, plus this much for a server
-// that tests it late. Input up to that long before the query may end a
-// wait or two early more (the queries after it find nothing new, and a
-// bound after a rest longer than the slack excludes it).
-static const uint32_t IDLE_SLACK_MS = 50;
+// Input is counted from the latest pointer query: the idle bound is how long
+// ago that was when the condition is tested, plus a slack for the server's
+// coarse clock (its input times and its tests both go by it) and a server
+// that tests a little late: two of its ticks and 10 ms. Input within the
+// slack before that query can end the wait too, although the query saw it;
+// the wait's own query then finds the pointer as it was, and only a query
+// made the slack after the input can be the one counted from without it.
+// A tick of the coarse clock (this machine's, taken for the server's), and a
+// millisecond for rounding.
+static int64_t clock_lag_ms = 5;
+
+static int64_t idle_slack_ms() { return 2 * clock_lag_ms + 10; }
 // X.Org's clock counts milliseconds in 32 bits and wraps after 49.7 days; a
 // condition on a time past the wrap would never hold. Within this margin of
 // the wrap the wait only sleeps, briefly, reading the clock again each time.
@@ -419,8 +426,6 @@ static const uint32_t WRAP_NAP_MS = 100;
 
 static uint64_t monotonic_ms() { return monotonic_ns() / 1000000u; }
 
-// A tick of the coarse clock, and a millisecond for rounding.
-static int64_t clock_lag_ms = 5;
 
 static void measure_clock_lag() {
   timespec tick{};
@@ -468,6 +473,22 @@ static int find_idle_counters() {
   return 1;
 }
 
+// Asks the server where the pointer is (behind any await sent before it,
+// so answered when that ends) and keeps the answer. 1 when the pointer or
+// a button differs from the query before.
+static int ask_pointer() {
+  Window root_back, child;
+  int x = 0, y = 0, win_x = 0, win_y = 0;
+  unsigned mask = 0;
+  XQueryPointer(display, root, &root_back, &child, &x, &y, &win_x, &win_y, &mask);
+  last_query_ms = monotonic_ms();
+  const int changed = x != pointer_x || y != pointer_y || mask != pointer_mask;
+  pointer_x = x;
+  pointer_y = y;
+  pointer_mask = mask;
+  return changed;
+}
+
 static void await_one(XSyncCounter counter, XSyncTestType test, int64_t value, XSyncWaitCondition* out) {
   std::memset(out, 0, sizeof *out);
   out->trigger.counter = counter;
@@ -477,56 +498,74 @@ static void await_one(XSyncCounter counter, XSyncTestType test, int64_t value, X
   // The server tells of the counter's value when a wait ends with the
   // difference from the test value at least (for a positive test) or at
   // most (for a negative one) the threshold: never, at the extremes.
-  if (test == XSyncPositiveComparison || test == XSyncPositiveTransition) XSyncMaxValue(&out->event_threshold);
+  if (test == XSyncPositiveComparison) XSyncMaxValue(&out->event_threshold);
   else XSyncMinValue(&out->event_threshold);
 }
 
+// The server's clock at a time of this process's, with the lag on top.
+static int64_t server_time_at(uint64_t local_ms) { return int64_t(local_ms) + server_clock_offset_ms + clock_lag_ms; }
+
+static void await_time(int64_t server_ms) {
+  XSyncWaitCondition condition;
+  await_one(server_time, XSyncPositiveComparison, server_ms, &condition);
+  XSyncAwait(display, &condition, 1);
+}
+
+// 1 when the pointer or a button changed, 0 at the due time.
 static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
   uint64_t now = monotonic_ms();
   if (now - last_clock_read_ms >= CLOCK_READ_EVERY_MS) {
     read_server_time();
     now = monotonic_ms();
   }
+  const uint64_t due_ms = now + due_in_ms;
   // The server reads its clock coarsely (to the kernel's tick), so its
   // readings lag by up to a tick: the times asked for get that much on top,
   // as a wait that ended a moment early would be followed by another.
-  const int64_t server_now = int64_t(now) + server_clock_offset_ms + clock_lag_ms;
-  const int64_t due_at = server_now + due_in_ms;
-  if (!server_clock_wide && (server_now < 0 || due_at > CLOCK_32_BITS - CLOCK_WRAP_MARGIN_MS)) {
+  const int64_t due_at = server_time_at(due_ms);
+  if (!server_clock_wide && (server_time_at(now) < 0 || due_at > CLOCK_32_BITS - CLOCK_WRAP_MARGIN_MS)) {
     const uint32_t nap = due_in_ms < WRAP_NAP_MS ? due_in_ms : WRAP_NAP_MS;
     sleep_ns(uint64_t(nap) * 1000000u);
     read_server_time();
     return 0;
   }
-  XSyncWaitCondition conditions[2];
-  if (rest_ms > 0) {
-    await_one(server_time, XSyncPositiveComparison, server_now + rest_ms, &conditions[0]);
-    XSyncAwait(display, conditions, 1);
+  const uint64_t slack = uint64_t(idle_slack_ms());
+  int changed = 0;
+  for (;;) {
+    const uint64_t counted_from = last_query_ms < now ? last_query_ms : now;
+    if (rest_ms > 0) await_time(server_time_at(now + rest_ms));
+    uint64_t idle_bound = now + rest_ms - counted_from + slack;
+    if (idle_bound > 0x7FFFFFFFu) idle_bound = 0x7FFFFFFFu;
+    XSyncWaitCondition conditions[2];
+    await_one(pointer_idle, XSyncNegativeComparison, int64_t(idle_bound), &conditions[0]);
+    await_one(server_time, XSyncPositiveComparison, due_at, &conditions[1]);
+    XSyncAwait(display, conditions, 2);
+    // Sent behind the awaits, the query is answered when they end. Its
+    // reply is the only one: a second would often come in a write of its
+    // own, and cost a second wake.
+    changed = ask_pointer();
+    // The clock's condition holds only once the due time has passed here
+    // too.
+    if (changed || last_query_ms >= due_ms) break;
+    // Woken for input that changed nothing: most often input the query
+    // before had seen, which came within the slack before it. Only a query
+    // made the slack after the input can be counted from without it: this
+    // one when it came that long after the query before, else one asked
+    // after resting out the slack from this one.
+    if (last_query_ms < counted_from + slack) {
+      const uint64_t settled = last_query_ms + slack;
+      await_time(server_time_at(settled < due_ms ? settled : due_ms));
+      changed = ask_pointer();
+      if (changed || last_query_ms >= due_ms) break;
+    }
+    now = monotonic_ms();
+    rest_ms = 0;
   }
-  uint64_t idle_bound = now + rest_ms - (last_query_ms < now ? last_query_ms : now) + IDLE_SLACK_MS;
-  if (idle_bound > 0x7FFFFFFFu) idle_bound = 0x7FFFFFFFu;
-  await_one(pointer_idle, XSyncNegativeComparison, int64_t(idle_bound), &conditions[0]);
-  await_one(server_time, XSyncPositiveComparison, due_at, &conditions[1]);
-  XSyncAwait(display, conditions, 2);
-  // Sent behind the awaits, the query is answered when they end. Its reply
-  // is the only one: a second would often come in a write of its own, and
-  // cost a second wake.
-  Window root_back, child;
-  int x = 0, y = 0, win_x = 0, win_y = 0;
-  unsigned mask = 0;
-  const Bool answered = XQueryPointer(display, root, &root_back, &child, &x, &y, &win_x, &win_y, &mask);
-  last_query_ms = monotonic_ms();
   // What the server sent during the wait (a changed work area or scale)
   // is marked now, for the pass after it.
   take_events();
-  if (answered) {
-    answer_ready = 1;
-    answer_x = x;
-    answer_y = y;
-    pointer_mask = mask;
-  }
-  // The clock's condition holds only once the due time has passed here too.
-  return last_query_ms < now + due_in_ms;
+  answer_ready = 1;
+  return changed;
 }
 
 int x11_wait_method() { return display ? wait_method : X11_WAIT_POLL; }
@@ -1022,29 +1061,20 @@ void x11_pointer_position(int* x, int* y) {
   *x = 0;
   *y = 0;
   if (!display) return;
-  if (answer_ready && monotonic_ms() - last_query_ms <= ANSWER_KEPT_MS) {
-    answer_ready = 0;
-    *x = answer_x;
-    *y = answer_y;
-    return;
+  if (!answer_ready || monotonic_ms() - last_query_ms > ANSWER_KEPT_MS) {
+    // Input that came before this query is answered by it; a wait counts
+    // only what comes after.
+    older_query_serial = previous_query_serial;
+    previous_query_serial = query_serial;
+    query_serial = NextRequest(display);
+    input_before_previous_query = input_before_query;
+    input_before_query = input_unanswered;
+    input_unanswered = 0;
+    ask_pointer();
   }
   answer_ready = 0;
-  Window root_back, child;
-  int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
-  unsigned mask = 0;
-  // Input that came before this query is answered by it; a wait counts
-  // only what comes after.
-  older_query_serial = previous_query_serial;
-  previous_query_serial = query_serial;
-  query_serial = NextRequest(display);
-  input_before_previous_query = input_before_query;
-  input_before_query = input_unanswered;
-  input_unanswered = 0;
-  XQueryPointer(display, root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask);
-  last_query_ms = monotonic_ms();
-  *x = root_x;
-  *y = root_y;
-  pointer_mask = mask;
+  *x = pointer_x;
+  *y = pointer_y;
 }
 
 int x11_key_down(PlatformKey key) {

@@ -167,12 +167,10 @@ struct PlatformServices {
   // `due_in_ms`) are rested whatever comes: input during them ends the wait
   // at their end, as one wake, so that input that keeps coming costs one
   // wake a rest. Input that came before the latest pointer_position call
-  // does not count: that call saw its result. A backend may count input up
-  // to a moment before that call once more, where it cannot tell the two
-  // apart exactly; and while the pointer was moving at the latest call, it
-  // may end the wait with 1 on any other news from the display system, to
-  // leave reading it to the next pointer_position call. Null where the
-  // backend has no input to wait on.
+  // does not count: that call saw its result. While the pointer was moving
+  // at the latest call, a backend may end the wait with 1 on any other news
+  // from the display system, to leave reading it to the next
+  // pointer_position call. Null where the backend has no input to wait on.
   int (*wait_until_due)(uint32_t rest_ms, uint32_t due_in_ms);
   // 1 when wait_until_due ends early on input, 0 where a wait can only
   // sleep, so that a caller that must notice the pointer has to come back

@@ -116,6 +116,8 @@ TEST_F(PopupScreen, InputThatKeepsComingBringsAPassEveryPollPeriodAtMost) {
   EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);
   EXPECT_EQ(platform_sim_calls()->rests, 2);
   EXPECT_NEAR(uptime(), still + 0.005, 1e-9);
+  // The rests were the wait's own: the loop never slept on its own first.
+  EXPECT_EQ(platform_sim_calls()->sleep, 0);
 }
 
 TEST_F(PopupScreen, InputBeforeTheWaitEndsItAtOnceUnlessThePassSawIt) {

@@ -111,10 +111,19 @@ void warp() {
   XSync(mover, False);
 }
 
-void button_click() {
+void button_down() {
   XTestFakeButtonEvent(mover, 2, True, CurrentTime);
+  XSync(mover, False);
+}
+
+void button_up() {
   XTestFakeButtonEvent(mover, 2, False, CurrentTime);
   XSync(mover, False);
+}
+
+void button_click() {
+  button_down();
+  button_up();
 }
 
 void key_stroke() {
@@ -181,8 +190,8 @@ TEST_F(X11Wait, TheMethodIsTheBestTheServerHasUnlessAPlainerOneIsAskedFor) {
 }
 
 // After a quiet spell, motion wakes a wait; the query after it sees where
-// the pointer went; with nothing new, the wait after a rest (at most one
-// more, which input just before the query may end) sleeps until it is due.
+// the pointer went; with nothing new, the wait after a rest sleeps until it
+// is due.
 TEST_F(X11Wait, MotionWakesTheQuerySeesItThenTheWaitSleeps) {
   settle();
   int x = 0, y = 0;
@@ -195,13 +204,7 @@ TEST_F(X11Wait, MotionWakesTheQuerySeesItThenTheWaitSleeps) {
   x11_pointer_position(&x2, &y2);
   EXPECT_EQ(x2, x + 1);
   EXPECT_EQ(y2, y);
-  Timed still = timed_wait(100, 300);
-  if (still.woken) {
-    EXPECT_GE(still.waited_ms, 100);
-    x11_pointer_position(&x, &y);
-    EXPECT_EQ(x, x2);
-    still = timed_wait(100, 300);
-  }
+  const Timed still = timed_wait(100, 300);
   EXPECT_EQ(still.woken, 0);
   EXPECT_GE(still.waited_ms, 300);
 }
@@ -247,36 +250,46 @@ TEST_F(X11Wait, AWarpedPointerIsSeenByTheDueTimeAtTheLatest) {
   EXPECT_EQ(y, 44);
 }
 
-// With the idle counters: what came after the latest query ends the wait at
-// once, however long ago that query was; pointer input before it (older
-// than the slack), a warp's absence and keys do not.
+// With the idle counters: pointer input after the latest query that leaves
+// the pointer or its buttons changed ends the wait at once, however long ago
+// that query was; input before it (however shortly), a click that left the
+// buttons as they were, and keys do not.
 TEST_F(X11Wait, IdleCounterWaitEndsForPointerInputAfterTheQuery) {
   if (!idle_counters()) GTEST_SKIP() << "the backend waits on raw motion here";
   struct Case {
     const char* name;
     void (*before_query)();
     void (*after_query)();
-    int gap_ms;  // between the input after the query and the wait
+    bool settled;  // the input before the query long before it
+    int gap_ms;    // between the input after the query and the wait
     int woken;
+    int sleeps;    // at most: a wake for input that changed nothing costs two
   };
   const Case cases[] = {
-      {"nothing", nullptr, nullptr, 0, 0},
-      {"device motion before the query", device_step, nullptr, 0, 0},
-      {"a key after the query", nullptr, key_stroke, 0, 0},
-      {"device motion after the query", nullptr, device_step, 0, 1},
-      {"device motion after the query, the wait 300 ms later", nullptr, device_step, 300, 1},
-      {"a button after the query", nullptr, button_click, 0, 1},
+      {"nothing", nullptr, nullptr, true, 0, 0, 1},
+      {"device motion long before the query", device_step, nullptr, true, 0, 0, 1},
+      {"device motion just before the query", device_step, nullptr, false, 0, 0, 3},
+      {"a key after the query", nullptr, key_stroke, true, 0, 0, 1},
+      {"a click after the query", nullptr, button_click, true, 0, 0, 3},
+      {"device motion after the query", nullptr, device_step, true, 0, 1, 1},
+      {"device motion after the query, the wait 300 ms later", nullptr, device_step, true, 300, 1, 1},
+      {"a button held down after the query", nullptr, button_down, true, 0, 1, 1},
   };
   const uint32_t due_ms = 400;
   for (const Case& c : cases) {
     int x = 0, y = 0;
-    if (c.before_query) c.before_query();
     settle();
+    if (c.before_query) c.before_query();
+    if (c.settled) settle();
     x11_pointer_position(&x, &y);
     if (c.after_query) c.after_query();
     milliseconds(c.gap_ms);
+    const long before = voluntary_switches();
     const Timed waited = timed_wait(0, due_ms);
+    const long sleeps = voluntary_switches() - before;
+    button_up();
     EXPECT_EQ(waited.woken, c.woken) << c.name;
+    EXPECT_LE(sleeps, c.sleeps) << c.name;
     if (c.woken) {
       EXPECT_LT(waited.waited_ms, due_ms) << c.name;
     } else {
