@@ -405,6 +405,10 @@ static int answer_ready = 0;
 // The wait method chosen at x11_display_open.
 static int wait_method = X11_WAIT_POLL;
 
+// A tick of the coarse clock the server reads (this machine's, taken for the
+// server's), and a millisecond for rounding.
+static int64_t clock_lag_ms = 5;
+
 // Input is counted from the latest pointer query: the idle bound is how long
 // ago that was when the condition is tested, plus a slack for the server's
 // coarse clock (its input times and its tests both go by it) and a server
@@ -412,10 +416,6 @@ static int wait_method = X11_WAIT_POLL;
 // slack before that query can end the wait too, although the query saw it;
 // the wait's own query then finds the pointer as it was, and only a query
 // made the slack after the input can be the one counted from without it.
-// A tick of the coarse clock (this machine's, taken for the server's), and a
-// millisecond for rounding.
-static int64_t clock_lag_ms = 5;
-
 static int64_t idle_slack_ms() { return 2 * clock_lag_ms + 10; }
 // X.Org's clock counts milliseconds in 32 bits and wraps after 49.7 days; a
 // condition on a time past the wrap would never hold. Within this margin of
@@ -425,7 +425,6 @@ static const int64_t CLOCK_32_BITS = int64_t(1) << 32;
 static const uint32_t WRAP_NAP_MS = 100;
 
 static uint64_t monotonic_ms() { return monotonic_ns() / 1000000u; }
-
 
 static void measure_clock_lag() {
   timespec tick{};
@@ -511,7 +510,9 @@ static void await_time(int64_t server_ms) {
   XSyncAwait(display, &condition, 1);
 }
 
-// 1 when the pointer or a button changed, 0 at the due time.
+// 1 when woken by input, 0 at the due time. Input that left the pointer and
+// its buttons as they were and came within the slack of the latest query
+// is most often input that query saw: the wait then goes on.
 static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
   uint64_t now = monotonic_ms();
   if (now - last_clock_read_ms >= CLOCK_READ_EVERY_MS) {
@@ -546,20 +547,27 @@ static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
     changed = ask_pointer();
     // The clock's condition holds only once the due time has passed here
     // too.
-    if (changed || last_query_ms >= due_ms) break;
-    // Woken for input that changed nothing: most often input the query
-    // before had seen, which came within the slack before it. Only a query
-    // made the slack after the input can be counted from without it: this
-    // one when it came that long after the query before, else one asked
-    // after resting out the slack from this one.
-    if (last_query_ms < counted_from + slack) {
-      const uint64_t settled = last_query_ms + slack;
-      await_time(server_time_at(settled < due_ms ? settled : due_ms));
-      changed = ask_pointer();
-      if (changed || last_query_ms >= due_ms) break;
+    if (last_query_ms >= due_ms) break;
+    // Woken for input that changed nothing, the slack or more after the
+    // query counted from: input came (a click, or a pointer moved back to
+    // where it was), and the caller rests before the next wait as after any.
+    if (changed || last_query_ms >= counted_from + slack) {
+      changed = 1;
+      break;
     }
+    // Woken at once for input that changed nothing: most often input the
+    // query counted from had seen, which came within the slack before it.
+    // Only a query made the slack after the input can be counted from
+    // without it: one asked after resting out the slack from this one.
+    const uint64_t settled = last_query_ms + slack;
+    await_time(server_time_at(settled < due_ms ? settled : due_ms));
+    changed = ask_pointer();
+    if (changed || last_query_ms >= due_ms) break;
+    // Then on, counted from that query, after a rest as long again: input
+    // that came meanwhile and changed nothing either ends that wait the
+    // slack after the query, not at once again.
     now = monotonic_ms();
-    rest_ms = 0;
+    rest_ms = uint32_t(now + slack < due_ms ? slack : due_ms - now);
   }
   // What the server sent during the wait (a changed work area or scale)
   // is marked now, for the pass after it.

@@ -191,7 +191,9 @@ TEST_F(X11Wait, TheMethodIsTheBestTheServerHasUnlessAPlainerOneIsAskedFor) {
 
 // After a quiet spell, motion wakes a wait; the query after it sees where
 // the pointer went; with nothing new, the wait after a rest sleeps until it
-// is due.
+// is due (after one more wake at most: input just before a query, which the
+// idle counter cannot tell from input just after it, ends a wait after a
+// rest, as input that left the pointer where it was).
 TEST_F(X11Wait, MotionWakesTheQuerySeesItThenTheWaitSleeps) {
   settle();
   int x = 0, y = 0;
@@ -204,7 +206,13 @@ TEST_F(X11Wait, MotionWakesTheQuerySeesItThenTheWaitSleeps) {
   x11_pointer_position(&x2, &y2);
   EXPECT_EQ(x2, x + 1);
   EXPECT_EQ(y2, y);
-  const Timed still = timed_wait(100, 300);
+  Timed still = timed_wait(100, 300);
+  if (still.woken && idle_counters()) {
+    EXPECT_GE(still.waited_ms, 100);
+    x11_pointer_position(&x, &y);
+    EXPECT_EQ(x, x2);
+    still = timed_wait(100, 300);
+  }
   EXPECT_EQ(still.woken, 0);
   EXPECT_GE(still.waited_ms, 300);
 }
