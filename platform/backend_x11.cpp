@@ -417,6 +417,8 @@ static int64_t clock_lag_ms = 5;
 // the wait's own query then finds the pointer as it was, and only a query
 // made the slack after the input can be the one counted from without it.
 static int64_t idle_slack_ms() { return 2 * clock_lag_ms + 10; }
+// The rest between looks at a pointer that keeps moving, as the loop's.
+static const uint32_t MOVING_REST_MS = 100;
 // X.Org's clock counts milliseconds in 32 bits and wraps after 49.7 days; a
 // condition on a time past the wrap would never hold. Within this margin of
 // the wrap the wait only sleeps, briefly, reading the clock again each time.
@@ -510,9 +512,7 @@ static void await_time(int64_t server_ms) {
   XSyncAwait(display, &condition, 1);
 }
 
-// 1 when woken by input, 0 at the due time. Input that left the pointer and
-// its buttons as they were and came within the slack of the latest query
-// is most often input that query saw: the wait then goes on.
+// 1 when the pointer or a button changed, 0 at the due time.
 static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
   uint64_t now = monotonic_ms();
   if (now - last_clock_read_ms >= CLOCK_READ_EVERY_MS) {
@@ -532,6 +532,7 @@ static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
   }
   const uint64_t slack = uint64_t(idle_slack_ms());
   int changed = 0;
+  int unchanged_wakes = 0;
   for (;;) {
     const uint64_t counted_from = last_query_ms < now ? last_query_ms : now;
     if (rest_ms > 0) await_time(server_time_at(now + rest_ms));
@@ -547,27 +548,26 @@ static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
     changed = ask_pointer();
     // The clock's condition holds only once the due time has passed here
     // too.
-    if (last_query_ms >= due_ms) break;
-    // Woken for input that changed nothing, the slack or more after the
-    // query counted from: input came (a click, or a pointer moved back to
-    // where it was), and the caller rests before the next wait as after any.
-    if (changed || last_query_ms >= counted_from + slack) {
-      changed = 1;
-      break;
-    }
-    // Woken at once for input that changed nothing: most often input the
-    // query counted from had seen, which came within the slack before it.
-    // Only a query made the slack after the input can be counted from
-    // without it: one asked after resting out the slack from this one.
-    const uint64_t settled = last_query_ms + slack;
-    await_time(server_time_at(settled < due_ms ? settled : due_ms));
-    changed = ask_pointer();
     if (changed || last_query_ms >= due_ms) break;
-    // Then on, counted from that query, after a rest as long again: input
-    // that came meanwhile and changed nothing either ends that wait the
-    // slack after the query, not at once again.
+    // Woken for input that changed nothing: input the query counted from had
+    // seen (it came within the slack before it), a click, a pointer moved
+    // back to where it was. Only a query made the slack after the input
+    // can be counted from without it: this one when it came that long after
+    // the one before, else one asked after resting out the slack.
+    if (last_query_ms < counted_from + slack) {
+      const uint64_t settled = last_query_ms + slack;
+      await_time(server_time_at(settled < due_ms ? settled : due_ms));
+      changed = ask_pointer();
+      if (changed || last_query_ms >= due_ms) break;
+    }
+    // Then on, counted from the latest query, after a rest: the slack the
+    // first time (a pointer that stopped is then waited for at once), a
+    // moving pointer's rest after that (one that keeps moving to and fro
+    // yet is where it was at each look is looked at no more often than
+    // one that moves on).
     now = monotonic_ms();
-    rest_ms = uint32_t(now + slack < due_ms ? slack : due_ms - now);
+    rest_ms = unchanged_wakes++ == 0 ? uint32_t(slack) : MOVING_REST_MS;
+    if (now + rest_ms > due_ms) rest_ms = uint32_t(due_ms > now ? due_ms - now : 0);
   }
   // What the server sent during the wait (a changed work area or scale)
   // is marked now, for the pass after it.

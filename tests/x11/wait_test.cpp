@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -191,9 +192,7 @@ TEST_F(X11Wait, TheMethodIsTheBestTheServerHasUnlessAPlainerOneIsAskedFor) {
 
 // After a quiet spell, motion wakes a wait; the query after it sees where
 // the pointer went; with nothing new, the wait after a rest sleeps until it
-// is due (after one more wake at most: input just before a query, which the
-// idle counter cannot tell from input just after it, ends a wait after a
-// rest, as input that left the pointer where it was).
+// is due.
 TEST_F(X11Wait, MotionWakesTheQuerySeesItThenTheWaitSleeps) {
   settle();
   int x = 0, y = 0;
@@ -206,13 +205,7 @@ TEST_F(X11Wait, MotionWakesTheQuerySeesItThenTheWaitSleeps) {
   x11_pointer_position(&x2, &y2);
   EXPECT_EQ(x2, x + 1);
   EXPECT_EQ(y2, y);
-  Timed still = timed_wait(100, 300);
-  if (still.woken && idle_counters()) {
-    EXPECT_GE(still.waited_ms, 100);
-    x11_pointer_position(&x, &y);
-    EXPECT_EQ(x, x2);
-    still = timed_wait(100, 300);
-  }
+  const Timed still = timed_wait(100, 300);
   EXPECT_EQ(still.woken, 0);
   EXPECT_GE(still.waited_ms, 300);
 }
@@ -304,6 +297,44 @@ TEST_F(X11Wait, IdleCounterWaitEndsForPointerInputAfterTheQuery) {
       EXPECT_GE(waited.waited_ms, due_ms) << c.name;
     }
   }
+}
+
+// A pointer that keeps moving to and fro, back where it was at nearly every
+// look, waited on as the popup's loop does (resting 100 ms after each wake
+// by input): at most ten looks a second reach the loop, and about as many
+// sleeps are spent on it.
+TEST_F(X11Wait, APointerMovingToAndFroIsLookedAtTenTimesASecond) {
+  settle();
+  int x = 0, y = 0;
+  x11_pointer_position(&x, &y);
+  std::atomic<bool> moving{true};
+  std::thread jiggle([&moving] {
+    Display* other = XOpenDisplay(nullptr);
+    while (moving) {
+      XTestFakeRelativeMotionEvent(other, 1, 0, CurrentTime);
+      XTestFakeRelativeMotionEvent(other, -1, 0, CurrentTime);
+      XSync(other, False);
+      milliseconds(10);
+    }
+    XCloseDisplay(other);
+  });
+  const auto start = Clock::now();
+  const long before = voluntary_switches();
+  int looks = 0, woken = 0;
+  for (;;) {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (spent >= 2000) break;
+    woken = x11_wait_until_due(woken ? 100 : 0, uint32_t(2000 - spent));
+    if (woken) {
+      looks++;
+      x11_pointer_position(&x, &y);
+    }
+  }
+  const long sleeps = voluntary_switches() - before;
+  moving = false;
+  jiggle.join();
+  EXPECT_LE(looks, 22);
+  EXPECT_LE(sleeps, 45);
 }
 
 // With the idle counters a quiet wait is one batch of requests sent at once
