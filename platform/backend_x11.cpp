@@ -532,7 +532,7 @@ static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
   }
   const uint64_t slack = uint64_t(idle_slack_ms());
   int changed = 0;
-  int unchanged_wakes = 0;
+  uint64_t unchanged_at = 0;  // when the latest wake for input that changed nothing ended
   for (;;) {
     const uint64_t counted_from = last_query_ms < now ? last_query_ms : now;
     if (rest_ms > 0) await_time(server_time_at(now + rest_ms));
@@ -560,13 +560,15 @@ static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
       changed = ask_pointer();
       if (changed || last_query_ms >= due_ms) break;
     }
-    // Then on, counted from the latest query, after a rest: the slack the
-    // first time (a pointer that stopped is then waited for at once), a
-    // moving pointer's rest after that (one that keeps moving to and fro
-    // yet is where it was at each look is looked at no more often than
-    // one that moves on).
+    // Then on, counted from the latest query, after a rest: the slack (a
+    // pointer that stopped is then waited for at once), or a moving
+    // pointer's rest where the wake before came as soon as it could (one
+    // that keeps moving to and fro yet is where it was at each look is
+    // looked at no more often than one that moves on).
     now = monotonic_ms();
-    rest_ms = unchanged_wakes++ == 0 ? uint32_t(slack) : MOVING_REST_MS;
+    const int kept_coming = unchanged_at && now - unchanged_at <= MOVING_REST_MS + 2 * slack;
+    unchanged_at = now;
+    rest_ms = kept_coming ? MOVING_REST_MS : uint32_t(slack);
     if (now + rest_ms > due_ms) rest_ms = uint32_t(due_ms > now ? due_ms - now : 0);
   }
   // What the server sent during the wait (a changed work area or scale)
