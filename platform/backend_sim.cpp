@@ -354,13 +354,20 @@ static void sim_box_place(PlatformRect rect) {
 }
 
 // Time passes as in a sleep. A planned move that falls within the wait
-// happens at its moment; as input it ends the wait there.
-static int sim_wait_until_due(uint32_t due_in_ms) {
+// happens at its moment; as input it ends the wait there, or at the end of
+// the rest when it falls within the rest.
+static int sim_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
   sim_calls.waits++;
   sim_calls.last_wait_ms = due_in_ms;
+  sim_calls.last_rest_ms = rest_ms;
+  if (rest_ms > 0) sim_calls.rests++;
   if (sim_waits_see_input && sim_input_pending) {
     sim_input_pending = 0;
     sim_calls.waits_ended_by_input++;
+    sim_calls.waited_ms += rest_ms;
+    sim_ticks += rest_ms;
+    sim_count += uint64_t(rest_ms) * sim_frequency / 1000u;
+    sim_wall += rest_ms / 1000.0;
     return 1;
   }
   uint32_t waited = due_in_ms;
@@ -370,7 +377,7 @@ static int sim_wait_until_due(uint32_t due_in_ms) {
     sim_pointer_x = sim_move_x;
     sim_pointer_y = sim_move_y;
     if (sim_move_is_input && sim_waits_see_input) {
-      waited = sim_move_after_ms;
+      waited = sim_move_after_ms > rest_ms ? sim_move_after_ms : rest_ms;
       woken = 1;
     }
   } else if (sim_move_planned) {

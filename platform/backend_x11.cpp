@@ -28,6 +28,7 @@
 #include <X11/extensions/XI2proto.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <X11/extensions/sync.h>
 #include <X11/keysym.h>
 
 #include <poll.h>
@@ -63,6 +64,12 @@ static int cached_scale_percent = 0;
 static int scale_stale = 1;
 static uint64_t refresh_period_ns = 1000000000u / 60u;
 static volatile int x_error_seen = 0;
+// The pointer and its buttons as the latest pointer query found them, and
+// when it was answered (monotonic milliseconds).
+static int pointer_x = 0;
+static int pointer_y = 0;
+static unsigned pointer_mask = 0;
+static uint64_t last_query_ms = 0;
 static PlatformSurface the_surface;
 
 // What the root window is asked to report: size changes and the properties
@@ -367,13 +374,224 @@ static void select_raw_motion() {
   xi_select_raw_motion();
 }
 
-int x11_wait_sees_input() { return display && xi_opcode >= 0; }
+// --- waiting in the server: the SYNC extension's counters ---------------------------
+
+// The server can do the whole wait itself. An Await request holds back this
+// client's later requests until a counter condition holds: the core
+// pointer's idle time (milliseconds since it last moved or a button changed;
+// a warp resets it too) at most some bound, or the server's clock at the due
+// time. A pointer query sent behind it is answered only then, so the wait is
+// one request batch, one sleep and one reply: no wake-up while nothing
+// happens, and no event for each movement of a mouse moving elsewhere. The
+// rest before it is an Await on the clock, in the same batch.
+static XSyncCounter pointer_idle = None;
+static XSyncCounter server_time = None;
+// The server's clock minus this process's monotonic milliseconds, from the
+// latest reading of the clock: at x11_display_open, then once an hour (the
+// two clocks are the same on this machine's server; a remote one's may
+// drift apart slowly).
+static int64_t server_clock_offset_ms = 0;
+static uint64_t last_clock_read_ms = 0;
+static const uint64_t CLOCK_READ_EVERY_MS = 3600u * 1000u;
+// The clock has been seen past 32 bits: it does not wrap.
+static int server_clock_wide = 0;
+// The pointer as the wait's own query found it when the wait ended, for the
+// next pointer_position call: the pass right after the wait. An answer older
+// than the loop's poll period is not taken (its caller was busy elsewhere
+// meanwhile): the pointer is asked for again.
+static const uint64_t ANSWER_KEPT_MS = 100;
+static int answer_ready = 0;
+
+// The wait method chosen at x11_display_open.
+static int wait_method = X11_WAIT_POLL;
+
+// A tick of the coarse clock the server reads (this machine's, taken for the
+// server's), and a millisecond for rounding.
+static int64_t clock_lag_ms = 5;
+
+// Input is counted from the latest pointer query: the idle bound is how long
+// ago that was when the condition is tested, plus a slack for the server's
+// coarse clock (its input times and its tests both go by it) and a server
+// that tests a little late: two of its ticks and 10 ms. Input within the
+// slack before that query can end the wait too, although the query saw it;
+// the wait's own query then finds the pointer as it was, and only a query
+// made the slack after the input can be the one counted from without it.
+static int64_t idle_slack_ms() { return 2 * clock_lag_ms + 10; }
+// The rest between looks at a pointer that keeps moving, as the loop's.
+static const uint32_t MOVING_REST_MS = 100;
+// X.Org's clock counts milliseconds in 32 bits and wraps after 49.7 days; a
+// condition on a time past the wrap would never hold. Within this margin of
+// the wrap the wait only sleeps, briefly, reading the clock again each time.
+static const int64_t CLOCK_WRAP_MARGIN_MS = 2000;
+static const int64_t CLOCK_32_BITS = int64_t(1) << 32;
+static const uint32_t WRAP_NAP_MS = 100;
+
+static uint64_t monotonic_ms() { return monotonic_ns() / 1000000u; }
+
+static void measure_clock_lag() {
+  timespec tick{};
+  if (clock_getres(CLOCK_MONOTONIC_COARSE, &tick) == 0 && tick.tv_sec == 0)
+    clock_lag_ms = (tick.tv_nsec + 999999) / 1000000 + 1;
+}
+
+static int64_t sync_value(XSyncValue value) {
+  return int64_t((uint64_t(uint32_t(XSyncValueHigh32(value))) << 32) | XSyncValueLow32(value));
+}
+
+static int read_server_time() {
+  XSyncValue value;
+  if (!XSyncQueryCounter(display, server_time, &value)) return 0;
+  last_clock_read_ms = monotonic_ms();
+  const int64_t server_ms = sync_value(value);
+  server_clock_offset_ms = server_ms - int64_t(last_clock_read_ms);
+  if (server_ms >= CLOCK_32_BITS) server_clock_wide = 1;
+  return 1;
+}
+
+// The core pointer is device 2 in every X.Org server (0 and 1 stand for all
+// devices and all master devices; the core pointer is made first). A server
+// without per-device idle times has only the idle time of every device,
+// keyboards included.
+static int find_idle_counters() {
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XSyncQueryExtension(display, &event_base, &error_base) || !XSyncInitialize(display, &major, &minor)) return 0;
+  int count = 0;
+  XSyncSystemCounter* counters = XSyncListSystemCounters(display, &count);
+  XSyncCounter any_idle = None;
+  for (int i = 0; counters && i < count; i++) {
+    if (!counters[i].name) continue;
+    if (std::strcmp(counters[i].name, "DEVICEIDLETIME 2") == 0) pointer_idle = counters[i].counter;
+    else if (std::strcmp(counters[i].name, "IDLETIME") == 0) any_idle = counters[i].counter;
+    else if (std::strcmp(counters[i].name, "SERVERTIME") == 0) server_time = counters[i].counter;
+  }
+  if (counters) XSyncFreeSystemCounterList(counters);
+  if (pointer_idle == None) pointer_idle = any_idle;
+  if (pointer_idle == None || server_time == None || !read_server_time()) {
+    pointer_idle = server_time = None;
+    return 0;
+  }
+  measure_clock_lag();
+  return 1;
+}
+
+// Asks the server where the pointer is (behind any await sent before it,
+// so answered when that ends) and keeps the answer. 1 when the pointer or
+// a button differs from the query before.
+static int ask_pointer() {
+  Window root_back, child;
+  int x = 0, y = 0, win_x = 0, win_y = 0;
+  unsigned mask = 0;
+  XQueryPointer(display, root, &root_back, &child, &x, &y, &win_x, &win_y, &mask);
+  last_query_ms = monotonic_ms();
+  const int changed = x != pointer_x || y != pointer_y || mask != pointer_mask;
+  pointer_x = x;
+  pointer_y = y;
+  pointer_mask = mask;
+  return changed;
+}
+
+static void await_one(XSyncCounter counter, XSyncTestType test, int64_t value, XSyncWaitCondition* out) {
+  std::memset(out, 0, sizeof *out);
+  out->trigger.counter = counter;
+  out->trigger.value_type = XSyncAbsolute;
+  XSyncIntsToValue(&out->trigger.wait_value, unsigned(uint64_t(value) & 0xFFFFFFFFu), int(value >> 32));
+  out->trigger.test_type = test;
+  // The server tells of the counter's value when a wait ends with the
+  // difference from the test value at least (for a positive test) or at
+  // most (for a negative one) the threshold: never, at the extremes.
+  if (test == XSyncPositiveComparison) XSyncMaxValue(&out->event_threshold);
+  else XSyncMinValue(&out->event_threshold);
+}
+
+// The server's clock at a time of this process's, with the lag on top.
+static int64_t server_time_at(uint64_t local_ms) { return int64_t(local_ms) + server_clock_offset_ms + clock_lag_ms; }
+
+static void await_time(int64_t server_ms) {
+  XSyncWaitCondition condition;
+  await_one(server_time, XSyncPositiveComparison, server_ms, &condition);
+  XSyncAwait(display, &condition, 1);
+}
+
+// 1 when the pointer or a button changed, 0 at the due time.
+static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
+  uint64_t now = monotonic_ms();
+  if (now - last_clock_read_ms >= CLOCK_READ_EVERY_MS) {
+    read_server_time();
+    now = monotonic_ms();
+  }
+  const uint64_t due_ms = now + due_in_ms;
+  // The server reads its clock coarsely (to the kernel's tick), so its
+  // readings lag by up to a tick: the times asked for get that much on top,
+  // as a wait that ended a moment early would be followed by another.
+  const int64_t due_at = server_time_at(due_ms);
+  if (!server_clock_wide && (server_time_at(now) < 0 || due_at > CLOCK_32_BITS - CLOCK_WRAP_MARGIN_MS)) {
+    const uint32_t nap = due_in_ms < WRAP_NAP_MS ? due_in_ms : WRAP_NAP_MS;
+    sleep_ns(uint64_t(nap) * 1000000u);
+    read_server_time();
+    return 0;
+  }
+  const uint64_t slack = uint64_t(idle_slack_ms());
+  int changed = 0;
+  uint64_t unchanged_at = 0;  // when the latest wake for input that changed nothing ended
+  for (;;) {
+    const uint64_t counted_from = last_query_ms < now ? last_query_ms : now;
+    if (rest_ms > 0) await_time(server_time_at(now + rest_ms));
+    uint64_t idle_bound = now + rest_ms - counted_from + slack;
+    if (idle_bound > 0x7FFFFFFFu) idle_bound = 0x7FFFFFFFu;
+    XSyncWaitCondition conditions[2];
+    await_one(pointer_idle, XSyncNegativeComparison, int64_t(idle_bound), &conditions[0]);
+    await_one(server_time, XSyncPositiveComparison, due_at, &conditions[1]);
+    XSyncAwait(display, conditions, 2);
+    // Sent behind the awaits, the query is answered when they end. Its
+    // reply is the only one: a second would often come in a write of its
+    // own, and cost a second wake.
+    changed = ask_pointer();
+    // The clock's condition holds only once the due time has passed here
+    // too.
+    if (changed || last_query_ms >= due_ms) break;
+    // Woken for input that changed nothing: input the query counted from had
+    // seen (it came within the slack before it), a click, a pointer moved
+    // back to where it was. Only a query made the slack after the input
+    // can be counted from without it: this one when it came that long after
+    // the one before, else one asked after resting out the slack.
+    if (last_query_ms < counted_from + slack) {
+      const uint64_t settled = last_query_ms + slack;
+      await_time(server_time_at(settled < due_ms ? settled : due_ms));
+      changed = ask_pointer();
+      if (changed || last_query_ms >= due_ms) break;
+    }
+    // Then on, counted from the latest query, after a rest: the slack (a
+    // pointer that stopped is then waited for at once), or a moving
+    // pointer's rest where the wake before came as soon as it could (one
+    // that keeps moving to and fro yet is where it was at each look is
+    // looked at no more often than one that moves on).
+    now = monotonic_ms();
+    const int kept_coming = unchanged_at && now - unchanged_at <= MOVING_REST_MS + 2 * slack;
+    unchanged_at = now;
+    rest_ms = kept_coming ? MOVING_REST_MS : uint32_t(slack);
+    if (now + rest_ms > due_ms) rest_ms = uint32_t(due_ms > now ? due_ms - now : 0);
+  }
+  // What the server sent during the wait (a changed work area or scale)
+  // is marked now, for the pass after it.
+  take_events();
+  answer_ready = 1;
+  return changed;
+}
+
+int x11_wait_method() { return display ? wait_method : X11_WAIT_POLL; }
+
+int x11_wait_sees_input() { return x11_wait_method() != X11_WAIT_POLL; }
 
 // Blocks on the connection until raw input or the due time. Every service
 // ends by reading a reply (or a sync), which leaves no request unsent and
 // reads what came before it (raw input is sorted as it is read): so anything
 // new is on the socket, and poll sees it.
-int x11_wait_until_due(uint32_t due_in_ms) {
+int x11_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
+  if (rest_ms > due_in_ms) rest_ms = due_in_ms;
+  answer_ready = 0;
+  if (x11_wait_method() == X11_WAIT_IDLE_COUNTER) return idle_counter_wait(rest_ms, due_in_ms);
+  if (rest_ms > 0) sleep_ns(uint64_t(rest_ms) * 1000000u);
+  due_in_ms -= rest_ms;
   if (!x11_wait_sees_input()) {
     sleep_ns(uint64_t(due_in_ms) * 1000000u);
     return 0;
@@ -449,7 +667,16 @@ int x11_display_open() {
   atom_workarea = XInternAtom(display, "_NET_WORKAREA", False);
   atom_current_desktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
   XSelectInput(display, root, ROOT_EVENTS);
-  select_raw_motion();
+  // VANTELO_X11_WAIT=xinput or =poll chooses a plainer method, to compare.
+  const char* method = std::getenv("VANTELO_X11_WAIT");
+  const int plainer = method && (std::strcmp(method, "xinput") == 0 || std::strcmp(method, "poll") == 0);
+  wait_method = X11_WAIT_POLL;
+  if (!plainer && find_idle_counters()) {
+    wait_method = X11_WAIT_IDLE_COUNTER;
+  } else if (!(method && std::strcmp(method, "poll") == 0)) {
+    select_raw_motion();
+    if (xi_opcode >= 0) wait_method = X11_WAIT_RAW_MOTION;
+  }
   read_screen_size();
   read_refresh_period();
   work_area_stale = 1;
@@ -839,27 +1066,25 @@ void x11_work_area(PlatformRect* out) {
   *out = cached_work_area;
 }
 
-static unsigned pointer_mask = 0;
 
 void x11_pointer_position(int* x, int* y) {
   *x = 0;
   *y = 0;
   if (!display) return;
-  Window root_back, child;
-  int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
-  unsigned mask = 0;
-  // Input that came before this query is answered by it; a wait counts
-  // only what comes after.
-  older_query_serial = previous_query_serial;
-  previous_query_serial = query_serial;
-  query_serial = NextRequest(display);
-  input_before_previous_query = input_before_query;
-  input_before_query = input_unanswered;
-  input_unanswered = 0;
-  XQueryPointer(display, root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask);
-  *x = root_x;
-  *y = root_y;
-  pointer_mask = mask;
+  if (!answer_ready || monotonic_ms() - last_query_ms > ANSWER_KEPT_MS) {
+    // Input that came before this query is answered by it; a wait counts
+    // only what comes after.
+    older_query_serial = previous_query_serial;
+    previous_query_serial = query_serial;
+    query_serial = NextRequest(display);
+    input_before_previous_query = input_before_query;
+    input_before_query = input_unanswered;
+    input_unanswered = 0;
+    ask_pointer();
+  }
+  answer_ready = 0;
+  *x = pointer_x;
+  *y = pointer_y;
 }
 
 int x11_key_down(PlatformKey key) {

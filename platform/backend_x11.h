@@ -29,11 +29,18 @@ void x11_work_area(PlatformRect* out);
 void x11_pointer_position(int* x, int* y);
 int x11_key_down(PlatformKey key);
 void x11_message_box(const char* title, const char* text);
-// Waits on the connection for XInput 2 raw motion (any pointer movement by
-// a device) until the due time; without XInput 2 it sleeps and
-// x11_wait_sees_input says 0.
-int x11_wait_until_due(uint32_t due_in_ms);
+// Waits for the pointer until the due time. Where the server has the SYNC
+// extension's idle counters, the server does the waiting and the wait's
+// own pointer query is answered when it ends: the next x11_pointer_position
+// call takes that answer instead of asking again. Otherwise it waits on the
+// connection for XInput 2 raw motion (any pointer movement by a device);
+// without either it sleeps and x11_wait_sees_input says 0.
+// VANTELO_X11_WAIT=xinput or =poll in the environment at x11_display_open
+// chooses one of the plainer methods.
+int x11_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
 int x11_wait_sees_input();
+enum X11WaitMethod { X11_WAIT_POLL, X11_WAIT_RAW_MOTION, X11_WAIT_IDLE_COUNTER };
+int x11_wait_method();
 // Xft.dpi from the root window's RESOURCE_MANAGER (what xrdb loads) as a
 // percent of 96 dpi; 0 without the resource or a display. Read once, then
 // again only after the server reported a change of the property. Before

@@ -163,13 +163,15 @@ struct PlatformServices {
   void (*box_place)(PlatformRect rect);
   // Waits until `due_in_ms` milliseconds have passed or, earlier, until the
   // input changes: the pointer moved, a button or key went down or up. 1
-  // when woken by input, 0 at the due time. Input that came before the
-  // latest pointer_position call does not count: that call saw its result.
-  // While the pointer was moving at the latest call, a backend may also end
-  // the wait with 1 on any other news from the display system, to leave
-  // reading it to the next pointer_position call. Null where the backend has
-  // no input to wait on.
-  int (*wait_until_due)(uint32_t due_in_ms);
+  // when woken by input, 0 at the due time. The first `rest_ms` (at most
+  // `due_in_ms`) are rested whatever comes: input during them ends the wait
+  // at their end, as one wake, so that input that keeps coming costs one
+  // wake a rest. Input that came before the latest pointer_position call
+  // does not count: that call saw its result. While the pointer was moving
+  // at the latest call, a backend may end the wait with 1 on any other news
+  // from the display system, to leave reading it to the next
+  // pointer_position call. Null where the backend has no input to wait on.
+  int (*wait_until_due)(uint32_t rest_ms, uint32_t due_in_ms);
   // 1 when wait_until_due ends early on input, 0 where a wait can only
   // sleep, so that a caller that must notice the pointer has to come back
   // as often as it wants to look. Null counts as 0.
@@ -209,7 +211,7 @@ void platform_box_hide();
 void platform_box_place(PlatformRect rect);
 // Where the backend has no wait_until_due, this sleeps the whole time and
 // returns 0.
-int platform_wait_until_due(uint32_t due_in_ms);
+int platform_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
 int platform_wait_sees_input();
 // The desktop's scale in percent; 0 when unknown (the popup then takes 100).
 int platform_desktop_scale_percent();

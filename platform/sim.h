@@ -101,8 +101,10 @@ struct PlatformSimCalls {
   int sleep;
   uint64_t slept_ms;
   int waits;                 // wait_until_due calls
+  int rests;                 // of them, those that began with a rest
   uint64_t waited_ms;
   uint32_t last_wait_ms;     // the due time asked for by the latest wait
+  uint32_t last_rest_ms;     // and its rest
   int waits_ended_by_input;
   int message_box;
   char last_title[256];

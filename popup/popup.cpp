@@ -54,22 +54,21 @@ uint32_t popup_hidden_wait_ms(const PopupLoop* loop, int wait_sees_input) {
 
 // Waits with nothing shown. Input after a quiet spell brings a pass at once,
 // so the box comes as soon as the pointer arrives. While input keeps coming,
-// the pass after a wake by input first sleeps out POLL_SLEEP_MS from that
-// wake and only then waits, taking whatever came meanwhile as one wake: a
-// mouse reporting 1,000 times a second elsewhere on the screen costs ten
-// passes a second, not a thousand.
+// the wait after a wake by input rests out POLL_SLEEP_MS from that wake
+// first, taking whatever came meanwhile as one wake: a mouse reporting
+// 1,000 times a second elsewhere on the screen costs ten passes a second,
+// not a thousand.
 static void wait_hidden(PopupLoop* loop) {
-  uint32_t wait_ms = popup_hidden_wait_ms(loop, platform_wait_sees_input());
+  const uint32_t wait_ms = popup_hidden_wait_ms(loop, platform_wait_sees_input());
+  uint32_t rest_ms = 0;
   if (loop->last_input_wake > 0.0) {
     const double since_ms = (double(SecondsClock()) - loop->last_input_wake) * 1000.0;
     if (since_ms >= 0.0 && since_ms < double(POLL_SLEEP_MS)) {
-      uint32_t gap = uint32_t(std::ceil(double(POLL_SLEEP_MS) - since_ms - 1e-6));
-      if (gap > wait_ms) gap = wait_ms;
-      platform_sleep(gap);
-      wait_ms -= gap;
+      rest_ms = uint32_t(std::ceil(double(POLL_SLEEP_MS) - since_ms - 1e-6));
+      if (rest_ms > wait_ms) rest_ms = wait_ms;
     }
   }
-  loop->last_input_wake = platform_wait_until_due(wait_ms) ? double(SecondsClock()) : 0.0;
+  loop->last_input_wake = platform_wait_until_due(rest_ms, wait_ms) ? double(SecondsClock()) : 0.0;
 }
 
 // --- the scale: the font and the box's size ---------------------------------------------

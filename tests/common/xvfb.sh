@@ -8,10 +8,11 @@
 #   server does not start within 10 s.
 # stop_xvfb: stops that server, by its pid.
 # move_pointer X Y: the pointer to X Y as a device moves it. A hidden vantelo
-#   sleeps until a device moves the pointer (XInput raw motion); a warp, which
-#   is what "xdotool mousemove X Y" does, makes no such event and is noticed
-#   only at its next due wake. So the warp goes one pixel short and a relative
-#   step through XTest covers the last pixel.
+#   that waits on XInput raw motion sleeps until a device moves the pointer;
+#   a warp, which is what "xdotool mousemove X Y" does, makes no such event
+#   and is noticed only at its next due wake (the server's idle counter,
+#   the other wait, counts warps too). So the warp goes one pixel short and
+#   a relative step through XTest covers the last pixel.
 
 start_xvfb() {
   local screen="$1"; shift

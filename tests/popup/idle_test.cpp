@@ -97,25 +97,27 @@ TEST_F(PopupScreen, InputThatKeepsComingBringsAPassEveryPollPeriodAtMost) {
   EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
   platform_sim_plan_pointer_move(250, 20, 10, 1);
   EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);  // after a quiet spell: at once
-  EXPECT_EQ(platform_sim_calls()->sleep, 0);
+  EXPECT_EQ(platform_sim_calls()->rests, 0);
   EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 1);
-  // Input keeps coming: the next pass sleeps out the poll period from that
-  // wake before it waits, and the input already there ends the wait.
+  // Input keeps coming: the next wait rests out the poll period from that
+  // wake, and the input that came meanwhile ends it there.
   const double woken = uptime();
   platform_sim_plan_pointer_move(0, 30, 10, 1);
   EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);
-  EXPECT_EQ(platform_sim_calls()->sleep, 1);
+  EXPECT_EQ(platform_sim_calls()->rests, 1);
   EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 2);
   EXPECT_NEAR(uptime(), woken + 0.1, 1e-9);
   // Then all is still: a full wait, and the next input is taken at once.
   EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);
-  EXPECT_EQ(platform_sim_calls()->sleep, 2);
+  EXPECT_EQ(platform_sim_calls()->rests, 2);
   EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 2);
   platform_sim_plan_pointer_move(5, 40, 10, 1);
   const double still = uptime();
   EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);
-  EXPECT_EQ(platform_sim_calls()->sleep, 2);
+  EXPECT_EQ(platform_sim_calls()->rests, 2);
   EXPECT_NEAR(uptime(), still + 0.005, 1e-9);
+  // The rests were the wait's own: the loop never slept on its own first.
+  EXPECT_EQ(platform_sim_calls()->sleep, 0);
 }
 
 TEST_F(PopupScreen, InputBeforeTheWaitEndsItAtOnceUnlessThePassSawIt) {
@@ -125,9 +127,9 @@ TEST_F(PopupScreen, InputBeforeTheWaitEndsItAtOnceUnlessThePassSawIt) {
   // A button that goes down after the pointer was read ends the wait.
   platform_sim_set_pointer(11, 10);
   platform_sim_set_key(PLATFORM_KEY_LEFT_BUTTON, 1);
-  EXPECT_EQ(platform_wait_until_due(5000), 1);
+  EXPECT_EQ(platform_wait_until_due(0, 5000), 1);
   EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 1);
-  EXPECT_EQ(platform_wait_until_due(5000), 0);
+  EXPECT_EQ(platform_wait_until_due(0, 5000), 0);
 }
 
 TEST_F(PopupScreen, WarpedPointerIsNoticedAtTheNextDueWake) {

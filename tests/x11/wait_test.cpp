@@ -1,10 +1,12 @@
 // The X11 backend's wait for input, on the X server in DISPLAY (wait_test.sh
-// starts an Xvfb for it). A second connection moves the pointer through
+// starts an Xvfb for it), with the method the backend chose: the server's
+// idle counters, or XInput 2 raw motion where VANTELO_X11_WAIT=xinput (CTest
+// runs the program both ways). A second connection moves the pointer through
 // XTest, as a mouse does, or warps it, between the backend's pointer query
-// and its wait; the wait must end at once exactly when device motion came
-// after the query, however the event reached the backend. A third pair of
-// connections records the requests the backend makes (the RECORD
-// extension), to show what a pass costs the server.
+// and its wait; the wait must end at once exactly when device input came
+// after the query. A third pair of connections records the requests the
+// backend makes (the RECORD extension), to show what a pass costs the
+// server.
 // GoogleTest before Xlib, whose macros (None, Bool) would clash with it.
 #include <gtest/gtest.h>
 
@@ -13,10 +15,16 @@
 #include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
+#include <X11/keysym.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/backend_x11.h"
@@ -27,15 +35,19 @@ using Clock = std::chrono::steady_clock;
 
 Display* mover = nullptr;
 
-// The backend's requests, by major opcode, while recording. The context
+// The backend's requests, by major opcode (and for the SYNC extension's,
+// SYNC_REQUEST), while recording. The context
 // takes the clients that connect after it is made: the backend's only.
 Display* record_control = nullptr;
 Display* record_data = nullptr;
 XRecordContext record_context = 0;
 std::vector<int> recorded;
+int sync_opcode = -1;
+const int SYNC_REQUEST = 1000;
 
 void note_request(XPointer, XRecordInterceptData* data) {
-  if (data->category == XRecordFromClient && data->data) recorded.push_back(data->data[0]);
+  if (data->category == XRecordFromClient && data->data)
+    recorded.push_back(data->data[0] == sync_opcode ? SYNC_REQUEST : data->data[0]);
   XRecordFreeData(data);
 }
 
@@ -100,14 +112,61 @@ void warp() {
   XSync(mover, False);
 }
 
+void button_down() {
+  XTestFakeButtonEvent(mover, 2, True, CurrentTime);
+  XSync(mover, False);
+}
+
+void button_up() {
+  XTestFakeButtonEvent(mover, 2, False, CurrentTime);
+  XSync(mover, False);
+}
+
+void button_click() {
+  button_down();
+  button_up();
+}
+
+void key_stroke() {
+  const KeyCode code = XKeysymToKeycode(mover, XK_x);
+  XTestFakeKeyEvent(mover, code, True, CurrentTime);
+  XTestFakeKeyEvent(mover, code, False, CurrentTime);
+  XSync(mover, False);
+}
+
+void milliseconds(int ms) { usleep(useconds_t(ms) * 1000u); }
+
+// Long enough for input to be older than any slack a wait allows for.
+void settle() { milliseconds(150); }
+
+bool idle_counters() { return x11_wait_method() == X11_WAIT_IDLE_COUNTER; }
+
+struct Timed {
+  int woken;
+  long long waited_ms;
+};
+
+Timed timed_wait(uint32_t rest_ms, uint32_t due_ms) {
+  const auto start = Clock::now();
+  const int woken = x11_wait_until_due(rest_ms, due_ms);
+  return {woken, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()};
+}
+
+long voluntary_switches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
 class X11Wait : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     mover = XOpenDisplay(nullptr);
     ASSERT_NE(mover, nullptr) << "no X server in DISPLAY";
+    int event_base, error_base, major, minor;
+    ASSERT_TRUE(XQueryExtension(mover, "SYNC", &sync_opcode, &event_base, &error_base));
     record_prepare();
     ASSERT_TRUE(x11_display_open());
-    int event_base, error_base, major, minor;
     ASSERT_TRUE(XTestQueryExtension(mover, &event_base, &error_base, &major, &minor));
   }
   static void TearDownTestSuite() {
@@ -124,17 +183,205 @@ class X11Wait : public ::testing::Test {
   }
 };
 
-TEST_F(X11Wait, ServerWithXInput2IsWaitedOn) { EXPECT_EQ(x11_wait_sees_input(), 1); }
+TEST_F(X11Wait, TheMethodIsTheBestTheServerHasUnlessAPlainerOneIsAskedFor) {
+  const char* asked = std::getenv("VANTELO_X11_WAIT");
+  const bool xinput = asked && std::strcmp(asked, "xinput") == 0;
+  EXPECT_EQ(x11_wait_method(), xinput ? X11_WAIT_RAW_MOTION : X11_WAIT_IDLE_COUNTER);
+  EXPECT_EQ(x11_wait_sees_input(), 1);
+}
 
-// Where the raw motion event stands when the wait begins: still on the
-// socket, or already read because a later reply (the keymap query of the S
-// key) was read after it and the queue was then taken for the screen's
-// events (surface_create), which must not lose it. Motion before the query,
-// read along with its reply or after it, is answered; motion before each of
-// the last two queries means the pointer keeps moving, and the wait ends at
-// once for the next query to read what came meanwhile. Each case starts
-// with a query after whatever the case before it did.
-TEST_F(X11Wait, EndsAtOnceOnlyForDeviceMotionAfterThePointerQueryOrKeptUp) {
+// After a quiet spell, motion wakes a wait; the query after it sees where
+// the pointer went; with nothing new, the wait after a rest sleeps until it
+// is due.
+TEST_F(X11Wait, MotionWakesTheQuerySeesItThenTheWaitSleeps) {
+  settle();
+  int x = 0, y = 0;
+  x11_pointer_position(&x, &y);
+  device_step();
+  const Timed moved = timed_wait(0, 2000);
+  EXPECT_EQ(moved.woken, 1);
+  EXPECT_LT(moved.waited_ms, 1000);
+  int x2 = 0, y2 = 0;
+  x11_pointer_position(&x2, &y2);
+  EXPECT_EQ(x2, x + 1);
+  EXPECT_EQ(y2, y);
+  const Timed still = timed_wait(100, 300);
+  EXPECT_EQ(still.woken, 0);
+  EXPECT_GE(still.waited_ms, 300);
+}
+
+// Input during the rest ends the wait at the rest's end, not before.
+TEST_F(X11Wait, InputDuringTheRestEndsTheWaitWhenTheRestEnds) {
+  settle();
+  int x = 0, y = 0;
+  x11_pointer_position(&x, &y);
+  // The step comes 50 ms into the rest, from another thread's connection.
+  std::thread mover_thread([] {
+    milliseconds(50);
+    Display* other = XOpenDisplay(nullptr);
+    XTestFakeRelativeMotionEvent(other, 1, 0, CurrentTime);
+    XSync(other, False);
+    XCloseDisplay(other);
+  });
+  const Timed rested = timed_wait(200, 3000);
+  mover_thread.join();
+  EXPECT_EQ(rested.woken, 1);
+  EXPECT_GE(rested.waited_ms, 200);
+  EXPECT_LT(rested.waited_ms, 1500);
+  int x2 = 0, y2 = 0;
+  x11_pointer_position(&x2, &y2);
+  EXPECT_EQ(x2, x + 1);
+}
+
+// A pointer warped by another program makes no device motion for XInput;
+// X.Org's idle counter counts it as input. Either way the pass after the
+// wait, at the due time at the latest, sees where it went.
+TEST_F(X11Wait, AWarpedPointerIsSeenByTheDueTimeAtTheLatest) {
+  settle();
+  int x = 0, y = 0;
+  x11_pointer_position(&x, &y);
+  XWarpPointer(mover, None, DefaultRootWindow(mover), 0, 0, 0, 0, 33, 44);
+  XSync(mover, False);
+  const Timed waited = timed_wait(0, 400);
+  if (idle_counters()) {
+    EXPECT_EQ(waited.woken, 1);
+  }
+  x11_pointer_position(&x, &y);
+  EXPECT_EQ(x, 33);
+  EXPECT_EQ(y, 44);
+}
+
+// With the idle counters: pointer input after the latest query that leaves
+// the pointer or its buttons changed ends the wait at once, however long ago
+// that query was; input before it (however shortly), a click that left the
+// buttons as they were, and keys do not.
+TEST_F(X11Wait, IdleCounterWaitEndsForPointerInputAfterTheQuery) {
+  if (!idle_counters()) GTEST_SKIP() << "the backend waits on raw motion here";
+  struct Case {
+    const char* name;
+    void (*before_query)();
+    void (*after_query)();
+    bool settled;  // the input before the query long before it
+    int gap_ms;    // between the input after the query and the wait
+    int woken;
+    int sleeps;    // at most: a wake for input that changed nothing costs two
+  };
+  const Case cases[] = {
+      {"nothing", nullptr, nullptr, true, 0, 0, 1},
+      {"device motion long before the query", device_step, nullptr, true, 0, 0, 1},
+      {"device motion just before the query", device_step, nullptr, false, 0, 0, 3},
+      {"a key after the query", nullptr, key_stroke, true, 0, 0, 1},
+      {"a click after the query", nullptr, button_click, true, 0, 0, 3},
+      {"device motion after the query", nullptr, device_step, true, 0, 1, 1},
+      {"device motion after the query, the wait 300 ms later", nullptr, device_step, true, 300, 1, 1},
+      {"a button held down after the query", nullptr, button_down, true, 0, 1, 1},
+  };
+  const uint32_t due_ms = 400;
+  for (const Case& c : cases) {
+    int x = 0, y = 0;
+    settle();
+    if (c.before_query) c.before_query();
+    if (c.settled) settle();
+    x11_pointer_position(&x, &y);
+    if (c.after_query) c.after_query();
+    milliseconds(c.gap_ms);
+    const long before = voluntary_switches();
+    const Timed waited = timed_wait(0, due_ms);
+    const long sleeps = voluntary_switches() - before;
+    button_up();
+    EXPECT_EQ(waited.woken, c.woken) << c.name;
+    EXPECT_LE(sleeps, c.sleeps) << c.name;
+    if (c.woken) {
+      EXPECT_LT(waited.waited_ms, due_ms) << c.name;
+    } else {
+      EXPECT_GE(waited.waited_ms, due_ms) << c.name;
+    }
+  }
+}
+
+// A pointer that keeps moving to and fro, back where it was at nearly every
+// look, waited on as the popup's loop does (resting 100 ms after each wake
+// by input): at most ten looks a second reach the loop, and about as many
+// sleeps are spent on it.
+TEST_F(X11Wait, APointerMovingToAndFroIsLookedAtTenTimesASecond) {
+  settle();
+  int x = 0, y = 0;
+  x11_pointer_position(&x, &y);
+  std::atomic<bool> moving{true};
+  std::thread jiggle([&moving] {
+    Display* other = XOpenDisplay(nullptr);
+    while (moving) {
+      XTestFakeRelativeMotionEvent(other, 1, 0, CurrentTime);
+      XTestFakeRelativeMotionEvent(other, -1, 0, CurrentTime);
+      XSync(other, False);
+      milliseconds(10);
+    }
+    XCloseDisplay(other);
+  });
+  const auto start = Clock::now();
+  const long before = voluntary_switches();
+  int looks = 0, woken = 0;
+  for (;;) {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (spent >= 2000) break;
+    woken = x11_wait_until_due(woken ? 100 : 0, uint32_t(2000 - spent));
+    if (woken) {
+      looks++;
+      x11_pointer_position(&x, &y);
+    }
+  }
+  const long sleeps = voluntary_switches() - before;
+  moving = false;
+  jiggle.join();
+  EXPECT_LE(looks, 22);
+  EXPECT_LE(sleeps, 45);
+}
+
+// With the idle counters a quiet wait is one batch of requests sent at once
+// (the awaits and the pointer query), one sleep and one reply, and the pass
+// after it asks the server nothing: its pointer query is the wait's answer.
+int quiet_woken = -1;
+void quiet_wait() { quiet_woken = x11_wait_until_due(0, 300); }
+void quiet_wait_after_a_rest() { x11_wait_until_due(100, 300); }
+
+void settings_check() {
+  PlatformRect area;
+  x11_desktop_scale_percent();
+  x11_work_area(&area);
+  int x = 0, y = 0;
+  x11_pointer_position(&x, &y);
+}
+
+void quiet_wait_then_check() {
+  quiet_wait();
+  settings_check();
+}
+
+TEST_F(X11Wait, IdleCounterWaitIsOneRequestBatchAndOneSleep) {
+  if (!idle_counters()) GTEST_SKIP() << "the backend waits on raw motion here";
+  settle();
+  settings_check();
+  const std::vector<int> batch = {SYNC_REQUEST, X_QueryPointer};
+  EXPECT_EQ(requests_during(quiet_wait_then_check), batch);
+  const std::vector<int> rested = {SYNC_REQUEST, SYNC_REQUEST, X_QueryPointer};
+  EXPECT_EQ(requests_during(quiet_wait_after_a_rest), rested);
+  settings_check();
+  const long before = voluntary_switches();
+  quiet_wait();
+  EXPECT_EQ(voluntary_switches() - before, 1);
+}
+
+// With raw motion: where the raw motion event stands when the wait begins:
+// still on the socket, or already read because a later reply (the keymap
+// query of the S key) was read after it and the queue was then taken for
+// the screen's events (surface_create), which must not lose it. Motion
+// before the query, read along with its reply or after it, is answered;
+// motion before each of the last two queries means the pointer keeps
+// moving, and the wait ends at once for the next query to read what came
+// meanwhile. Each case starts with a query after whatever the case before
+// it did.
+TEST_F(X11Wait, RawMotionWaitEndsAtOnceOnlyForDeviceMotionAfterThePointerQueryOrKeptUp) {
+  if (x11_wait_method() != X11_WAIT_RAW_MOTION) GTEST_SKIP() << "the backend waits on the idle counters here";
   struct Case {
     const char* name;
     void (*before_previous_query)();
@@ -172,46 +419,21 @@ TEST_F(X11Wait, EndsAtOnceOnlyForDeviceMotionAfterThePointerQueryOrKeptUp) {
       ASSERT_NE(surface, nullptr) << c.name;
       x11_surface_release(surface);
     }
-    const auto start = Clock::now();
-    const int woken = x11_wait_until_due(due_ms);
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    EXPECT_EQ(woken, c.woken) << c.name;
+    const Timed waited = timed_wait(0, due_ms);
+    EXPECT_EQ(waited.woken, c.woken) << c.name;
     if (c.woken) {
-      EXPECT_LT(waited, due_ms) << c.name;
+      EXPECT_LT(waited.waited_ms, due_ms) << c.name;
     } else {
-      EXPECT_GE(waited, due_ms) << c.name;
+      EXPECT_GE(waited.waited_ms, due_ms) << c.name;
     }
   }
 }
 
-// After a quiet spell, motion wakes a wait; the query after it sees where
-// the pointer went; with nothing new the next wait sleeps until it is due.
-TEST_F(X11Wait, MotionWakesTheQuerySeesItThenTheWaitSleeps) {
-  int x = 0, y = 0;
-  x11_pointer_position(&x, &y);
-  x11_pointer_position(&x, &y);
-  device_step();
-  EXPECT_EQ(x11_wait_until_due(2000), 1);
-  int x2 = 0, y2 = 0;
-  x11_pointer_position(&x2, &y2);
-  EXPECT_EQ(x2, x + 1);
-  EXPECT_EQ(y2, y);
-  EXPECT_EQ(x11_wait_until_due(200), 0);
-}
-
 // What a pass with nothing shown asks at a settings check: the desktop's
 // scale, the work area, the pointer. Only the pointer query may reach the
-// server; the scale is read again only once RESOURCE_MANAGER changed (the
-// change is seen after the next reply, here a wait's wake by the property's
-// notice), and then once.
-void settings_check() {
-  PlatformRect area;
-  x11_desktop_scale_percent();
-  x11_work_area(&area);
-  int x = 0, y = 0;
-  x11_pointer_position(&x, &y);
-}
-
+// server (and none after an idle-counter wait, whose answer it takes); the
+// scale is read again only once RESOURCE_MANAGER changed (the change is
+// seen after the next reply, here the wait's), and then once.
 TEST_F(X11Wait, ASettingsCheckWithNothingChangedMakesOnlyThePointerQuery) {
   set_resources(nullptr);
   settings_check();
@@ -220,14 +442,19 @@ TEST_F(X11Wait, ASettingsCheckWithNothingChangedMakesOnlyThePointerQuery) {
   EXPECT_EQ(x11_desktop_scale_percent(), 0);
 
   set_resources("Xft.antialias:\t1\nXft.dpi:\t192\n");
-  EXPECT_EQ(x11_wait_until_due(200), 0);  // a property change is not input
-  const std::vector<int> read_then_query = {X_GetProperty, X_QueryPointer};
-  EXPECT_EQ(requests_during(settings_check), read_then_query);
+  settle();
+  // A property change is not input; the notice comes in before the wait's
+  // answer, which the check after it takes.
+  const std::vector<int> wait_read_then_query =
+      idle_counters() ? std::vector<int>{SYNC_REQUEST, X_QueryPointer, X_GetProperty}
+                      : std::vector<int>{X_GetProperty, X_QueryPointer};
+  EXPECT_EQ(requests_during(quiet_wait_then_check), wait_read_then_query);
+  EXPECT_EQ(quiet_woken, 0);
   EXPECT_EQ(x11_desktop_scale_percent(), 200);
   EXPECT_EQ(requests_during(settings_check), query);
 
   set_resources(nullptr);
-  x11_wait_until_due(200);
+  x11_wait_until_due(0, 200);
   EXPECT_EQ(x11_desktop_scale_percent(), 0);
 }
 
