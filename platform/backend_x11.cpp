@@ -582,10 +582,11 @@ int x11_wait_method() { return display ? wait_method : X11_WAIT_POLL; }
 
 int x11_wait_sees_input() { return x11_wait_method() != X11_WAIT_POLL; }
 
-// Blocks on the connection until raw input or the due time. Every service
-// ends by reading a reply (or a sync), which leaves no request unsent and
-// reads what came before it (raw input is sorted as it is read): so anything
-// new is on the socket, and poll sees it.
+// With the idle counters the server waits (above). Otherwise this rests,
+// then blocks on the connection until raw input or the due time. Every
+// service ends by reading a reply (or a sync), which leaves no request
+// unsent and reads what came before it (raw input is sorted as it is read):
+// so anything new is on the socket, and poll sees it.
 int x11_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
   if (rest_ms > due_in_ms) rest_ms = due_in_ms;
   answer_ready = 0;
