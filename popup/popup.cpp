@@ -63,10 +63,9 @@ static void wait_hidden(PopupLoop* loop) {
   uint32_t rest_ms = 0;
   if (loop->last_input_wake > 0.0) {
     const double since_ms = (double(SecondsClock()) - loop->last_input_wake) * 1000.0;
-    if (since_ms >= 0.0 && since_ms < double(POLL_SLEEP_MS)) {
+    // A rest longer than the wait is cut to it by the platform.
+    if (since_ms >= 0.0 && since_ms < double(POLL_SLEEP_MS))
       rest_ms = uint32_t(std::ceil(double(POLL_SLEEP_MS) - since_ms - 1e-6));
-      if (rest_ms > wait_ms) rest_ms = wait_ms;
-    }
   }
   loop->last_input_wake = platform_wait_until_due(rest_ms, wait_ms) ? double(SecondsClock()) : 0.0;
 }
