@@ -356,8 +356,9 @@ static void sim_box_place(PlatformRect rect) {
 // Time passes as in a sleep. A planned move that falls within the wait
 // happens at its moment; as input it ends the wait there, or at the end of
 // the rest when it falls within the rest.
-static int sim_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
+static int sim_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms) {
   sim_calls.waits++;
+  sim_calls.last_then_ms = then_ms;
   sim_calls.last_wait_ms = due_in_ms;
   sim_calls.last_rest_ms = rest_ms;
   if (rest_ms > 0) sim_calls.rests++;

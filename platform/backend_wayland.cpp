@@ -1134,7 +1134,7 @@ int wayland_box_read_desktop(PlatformRect rect, uint8_t* out) {
 
 // --- waiting ------------------------------------------------------------------------
 
-int wayland_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
+int wayland_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t) {
   const uint64_t end = monotonic_ms() + due_in_ms;
   // The rest reads what comes and keeps it for the end of the rest.
   wayland_sleep(rest_ms);

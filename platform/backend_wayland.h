@@ -58,6 +58,6 @@ void wayland_box_place(PlatformRect rect);
 int wayland_box_read_desktop(PlatformRect rect, uint8_t* out);
 int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
 void wayland_box_hide();
-int wayland_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
+int wayland_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms);
 int wayland_wait_sees_input();
 int wayland_desktop_scale_percent();

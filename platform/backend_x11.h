@@ -37,7 +37,7 @@ void x11_message_box(const char* title, const char* text);
 // without either it sleeps and x11_wait_sees_input says 0.
 // VANTELO_X11_WAIT=xinput or =poll in the environment at x11_display_open
 // chooses one of the plainer methods.
-int x11_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
+int x11_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms);
 int x11_wait_sees_input();
 enum X11WaitMethod { X11_WAIT_POLL, X11_WAIT_RAW_MOTION, X11_WAIT_IDLE_COUNTER };
 int x11_wait_method();

@@ -53,10 +53,10 @@ void platform_box_place(PlatformRect rect) {
   const PlatformServices* services = platform_services();
   if (services->box_place) services->box_place(rect);
 }
-int platform_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
+int platform_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms) {
   const PlatformServices* services = platform_services();
   if (rest_ms > due_in_ms) rest_ms = due_in_ms;
-  if (services->wait_until_due) return services->wait_until_due(rest_ms, due_in_ms);
+  if (services->wait_until_due) return services->wait_until_due(rest_ms, due_in_ms, then_ms);
   services->sleep_ms(due_in_ms);
   return 0;
 }

@@ -170,8 +170,11 @@ struct PlatformServices {
   // does not count: that call saw its result. While the pointer was moving
   // at the latest call, a backend may end the wait with 1 on any other news
   // from the display system, to leave reading it to the next
-  // pointer_position call. Null where the backend has no input to wait on.
-  int (*wait_until_due)(uint32_t rest_ms, uint32_t due_in_ms);
+  // pointer_position call. `then_ms` says how long after the due time the
+  // wait after this one will be due if this one lasts to its due time: a
+  // backend that sets up its next wait ahead (X11's idle counters) takes it
+  // as a hint. Null where the backend has no input to wait on.
+  int (*wait_until_due)(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms);
   // 1 when wait_until_due ends early on input, 0 where a wait can only
   // sleep, so that a caller that must notice the pointer has to come back
   // as often as it wants to look. Null counts as 0.
@@ -211,7 +214,7 @@ void platform_box_hide();
 void platform_box_place(PlatformRect rect);
 // Where the backend has no wait_until_due, this sleeps the whole time and
 // returns 0.
-int platform_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
+int platform_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms);
 int platform_wait_sees_input();
 // The desktop's scale in percent; 0 when unknown (the popup then takes 100).
 int platform_desktop_scale_percent();

@@ -105,6 +105,7 @@ struct PlatformSimCalls {
   uint64_t waited_ms;
   uint32_t last_wait_ms;     // the due time asked for by the latest wait
   uint32_t last_rest_ms;     // and its rest
+  uint32_t last_then_ms;     // and when the wait after it would be due
   int waits_ended_by_input;
   int message_box;
   char last_title[256];

@@ -52,6 +52,18 @@ uint32_t popup_hidden_wait_ms(const PopupLoop* loop, int wait_sees_input) {
   return due_ms > double(MAX_WAIT_MS) ? MAX_WAIT_MS : uint32_t(due_ms);
 }
 
+uint32_t popup_hidden_then_ms(const PopupLoop* loop) {
+  const double refresh = loop->next_prefs_refresh;
+  const bool suppressed = loop->suppressed_until > loop->now;
+  double then_ms = PREFS_REFRESH_SECONDS * 1000.0 + 1.0;
+  if (suppressed && loop->suppressed_until < refresh)
+    then_ms = std::ceil((refresh - loop->suppressed_until) * 1000.0) + 1.0;
+  else if (suppressed)
+    then_ms = std::min(then_ms, std::ceil((loop->suppressed_until - refresh) * 1000.0));
+  if (then_ms < 0.0) return 0;
+  return then_ms > double(MAX_WAIT_MS) ? MAX_WAIT_MS : uint32_t(then_ms);
+}
+
 // Waits with nothing shown. Input after a quiet spell brings a pass at once,
 // so the box comes as soon as the pointer arrives. While input keeps coming,
 // the wait after a wake by input rests out POLL_SLEEP_MS from that wake
@@ -67,7 +79,8 @@ static void wait_hidden(PopupLoop* loop) {
     if (since_ms >= 0.0 && since_ms < double(POLL_SLEEP_MS))
       rest_ms = uint32_t(std::ceil(double(POLL_SLEEP_MS) - since_ms - 1e-6));
   }
-  loop->last_input_wake = platform_wait_until_due(rest_ms, wait_ms) ? double(SecondsClock()) : 0.0;
+  loop->last_input_wake =
+      platform_wait_until_due(rest_ms, wait_ms, popup_hidden_then_ms(loop)) ? double(SecondsClock()) : 0.0;
 }
 
 // --- the scale: the font and the box's size ---------------------------------------------

@@ -124,6 +124,10 @@ PopupPassKind popup_pass(PopupLoop* loop);
 // ends, whichever comes first; no longer than POLL_SLEEP_MS when the wait
 // cannot see input (wait_sees_input 0).
 uint32_t popup_hidden_wait_ms(const PopupLoop* loop, int wait_sees_input);
+// When a wait with nothing shown lasts to its due time, how long after that
+// (milliseconds) the wait after it will be due: the settings refresh is then
+// a full period on, and a suppression that ends first leaves the refresh.
+uint32_t popup_hidden_then_ms(const PopupLoop* loop);
 
 // The program: prints usage and returns 0 for --help or --version; prints
 // the box for a work area with --box (see popup_usage); otherwise ignores its

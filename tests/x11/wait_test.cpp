@@ -83,6 +83,14 @@ void record_drain() {
   XRecordProcessReplies(record_data);
 }
 
+// The requests other than the SYNC extension's.
+std::vector<int> without_sync(std::vector<int> requests) {
+  std::vector<int> kept;
+  for (int request : requests)
+    if (request != SYNC_REQUEST) kept.push_back(request);
+  return kept;
+}
+
 // The requests the backend made while `step` ran.
 std::vector<int> requests_during(void (*step)()) {
   record_drain();
@@ -138,6 +146,9 @@ void milliseconds(int ms) { usleep(useconds_t(ms) * 1000u); }
 
 // Long enough for input to be older than any slack a wait allows for.
 void settle() { milliseconds(150); }
+// Long enough for input to be older than the reach of the second latch
+// behind a look that ended a wait at its due time.
+void settle_beyond_reach() { milliseconds(2100); }
 
 bool idle_counters() { return x11_wait_method() == X11_WAIT_IDLE_COUNTER; }
 
@@ -148,8 +159,28 @@ struct Timed {
 
 Timed timed_wait(uint32_t rest_ms, uint32_t due_ms) {
   const auto start = Clock::now();
-  const int woken = x11_wait_until_due(rest_ms, due_ms);
+  const int woken = x11_wait_until_due(rest_ms, due_ms, due_ms);
   return {woken, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()};
+}
+
+long long ms_since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A wait due at once: a look at the pointer (the answer is the next
+// pointer_position call's), which with the idle counters also sets up the
+// next wait, due then_ms later, as a wait that lasts to its due time does.
+// next_due is that time.
+Clock::time_point next_due;
+int look_ahead(uint32_t then_ms) {
+  next_due = Clock::now() + std::chrono::milliseconds(then_ms);
+  return x11_wait_until_due(0, 0, then_ms);
+}
+
+// Milliseconds until next_due.
+uint32_t until_next_due() {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_due - Clock::now()).count();
+  return left > 0 ? uint32_t(left) : 0;
 }
 
 long voluntary_switches() {
@@ -251,10 +282,11 @@ TEST_F(X11Wait, AWarpedPointerIsSeenByTheDueTimeAtTheLatest) {
   EXPECT_EQ(y, 44);
 }
 
-// With the idle counters: pointer input after the latest query that leaves
+// With the idle counters: pointer input after the latest look that leaves
 // the pointer or its buttons changed ends the wait at once, however long ago
-// that query was; input before it (however shortly), a click that left the
-// buttons as they were, and keys do not.
+// that look was; input before it (however shortly), a click that left the
+// buttons as they were, and keys do not. The look is a wait's, which sets up
+// the next wait (the loop's pattern: the pass takes its answer).
 TEST_F(X11Wait, IdleCounterWaitEndsForPointerInputAfterTheQuery) {
   if (!idle_counters()) GTEST_SKIP() << "the backend waits on raw motion here";
   struct Case {
@@ -276,26 +308,58 @@ TEST_F(X11Wait, IdleCounterWaitEndsForPointerInputAfterTheQuery) {
       {"device motion after the query, the wait 300 ms later", nullptr, device_step, true, 300, 1, 1},
       {"a button held down after the query", nullptr, button_down, true, 0, 1, 1},
   };
-  const uint32_t due_ms = 400;
+  const uint32_t due_ms = 700;
   for (const Case& c : cases) {
-    int x = 0, y = 0;
     settle();
     if (c.before_query) c.before_query();
-    if (c.settled) settle();
-    x11_pointer_position(&x, &y);
+    if (c.settled) settle_beyond_reach();
+    look_ahead(due_ms);
+    const auto looked = Clock::now();
     if (c.after_query) c.after_query();
     milliseconds(c.gap_ms);
+    const uint32_t left = uint32_t(due_ms - ms_since(looked));
     const long before = voluntary_switches();
-    const Timed waited = timed_wait(0, due_ms);
+    const Timed waited = timed_wait(0, left);
     const long sleeps = voluntary_switches() - before;
     button_up();
     EXPECT_EQ(waited.woken, c.woken) << c.name;
     EXPECT_LE(sleeps, c.sleeps) << c.name;
     if (c.woken) {
-      EXPECT_LT(waited.waited_ms, due_ms) << c.name;
+      EXPECT_LT(waited.waited_ms, left) << c.name;
     } else {
-      EXPECT_GE(waited.waited_ms, due_ms) << c.name;
+      EXPECT_GE(waited.waited_ms, left) << c.name;
     }
+  }
+}
+
+// Input after the look, then the server busy with another client (here
+// grabbed by it) before it takes up the wait's requests: the wait still
+// ends as soon as the server comes back to it, not at its due time; after a
+// wait's look (which set up the next wait) and after the pass's own query.
+TEST_F(X11Wait, InputBeforeABusyServerTakesUpTheWaitIsNotMissed) {
+  if (!idle_counters()) GTEST_SKIP() << "the backend waits on raw motion here";
+  const uint32_t due_ms = 3000;
+  for (const bool wait_looked : {true, false}) {
+    settle();
+    int x = 0, y = 0;
+    if (wait_looked) {
+      look_ahead(due_ms);
+    } else {
+      x11_pointer_position(&x, &y);
+    }
+    const auto looked = Clock::now();
+    device_step();
+    XGrabServer(mover);
+    XSync(mover, False);
+    std::thread release([] {
+      milliseconds(300);
+      XUngrabServer(mover);
+      XSync(mover, False);
+    });
+    const Timed waited = timed_wait(0, uint32_t(due_ms - ms_since(looked)));
+    release.join();
+    EXPECT_EQ(waited.woken, 1) << (wait_looked ? "after a wait's look" : "after the pass's query");
+    EXPECT_LT(waited.waited_ms, 1500) << (wait_looked ? "after a wait's look" : "after the pass's query");
   }
 }
 
@@ -324,7 +388,7 @@ TEST_F(X11Wait, APointerMovingToAndFroIsLookedAtTenTimesASecond) {
   for (;;) {
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (spent >= 2000) break;
-    woken = x11_wait_until_due(woken ? 100 : 0, uint32_t(2000 - spent));
+    woken = x11_wait_until_due(woken ? 100 : 0, uint32_t(2000 - spent), 2000);
     if (woken) {
       looks++;
       x11_pointer_position(&x, &y);
@@ -340,9 +404,17 @@ TEST_F(X11Wait, APointerMovingToAndFroIsLookedAtTenTimesASecond) {
 // With the idle counters a quiet wait is one batch of requests sent at once
 // (the awaits and the pointer query), one sleep and one reply, and the pass
 // after it asks the server nothing: its pointer query is the wait's answer.
+// Each wait is due when the one before set up its next for, and sets up the
+// next 600 ms after it ends, as the loop's settings checks are.
 int quiet_woken = -1;
-void quiet_wait() { quiet_woken = x11_wait_until_due(0, 300); }
-void quiet_wait_after_a_rest() { x11_wait_until_due(100, 300); }
+void quiet_wait() {
+  quiet_woken = x11_wait_until_due(0, until_next_due(), 600);
+  next_due = Clock::now() + std::chrono::milliseconds(600);
+}
+void quiet_wait_after_a_rest() {
+  x11_wait_until_due(100, until_next_due(), 600);
+  next_due = Clock::now() + std::chrono::milliseconds(600);
+}
 
 void settings_check() {
   PlatformRect area;
@@ -359,13 +431,13 @@ void quiet_wait_then_check() {
 
 TEST_F(X11Wait, IdleCounterWaitIsOneRequestBatchAndOneSleep) {
   if (!idle_counters()) GTEST_SKIP() << "the backend waits on raw motion here";
-  settle();
   settings_check();
-  const std::vector<int> batch = {SYNC_REQUEST, X_QueryPointer};
-  EXPECT_EQ(requests_during(quiet_wait_then_check), batch);
-  const std::vector<int> rested = {SYNC_REQUEST, SYNC_REQUEST, X_QueryPointer};
-  EXPECT_EQ(requests_during(quiet_wait_after_a_rest), rested);
-  settings_check();
+  settle_beyond_reach();
+  look_ahead(600);
+  // The query and awaits (the rest, the latches behind the query; the
+  // server takes some of them up when the next batch comes), nothing else.
+  EXPECT_EQ(without_sync(requests_during(quiet_wait_then_check)), std::vector<int>{X_QueryPointer});
+  EXPECT_EQ(without_sync(requests_during(quiet_wait_after_a_rest)), std::vector<int>{X_QueryPointer});
   const long before = voluntary_switches();
   quiet_wait();
   EXPECT_EQ(voluntary_switches() - before, 1);
@@ -442,19 +514,19 @@ TEST_F(X11Wait, ASettingsCheckWithNothingChangedMakesOnlyThePointerQuery) {
   EXPECT_EQ(x11_desktop_scale_percent(), 0);
 
   set_resources("Xft.antialias:\t1\nXft.dpi:\t192\n");
-  settle();
+  settle_beyond_reach();
+  look_ahead(600);
   // A property change is not input; the notice comes in before the wait's
   // answer, which the check after it takes.
   const std::vector<int> wait_read_then_query =
-      idle_counters() ? std::vector<int>{SYNC_REQUEST, X_QueryPointer, X_GetProperty}
-                      : std::vector<int>{X_GetProperty, X_QueryPointer};
-  EXPECT_EQ(requests_during(quiet_wait_then_check), wait_read_then_query);
+      idle_counters() ? std::vector<int>{X_QueryPointer, X_GetProperty} : std::vector<int>{X_GetProperty, X_QueryPointer};
+  EXPECT_EQ(without_sync(requests_during(quiet_wait_then_check)), wait_read_then_query);
   EXPECT_EQ(quiet_woken, 0);
   EXPECT_EQ(x11_desktop_scale_percent(), 200);
   EXPECT_EQ(requests_during(settings_check), query);
 
   set_resources(nullptr);
-  x11_wait_until_due(0, 200);
+  x11_wait_until_due(0, 200, 200);
   EXPECT_EQ(x11_desktop_scale_percent(), 0);
 }
 
