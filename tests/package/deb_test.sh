@@ -33,7 +33,7 @@ version="$(dpkg-deb -f "$deb" Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
 # dpkg-shlibdeps' result: the libraries the programs link, with versions.
 names=" $(sed -E 's/ \([^)]*\)//g; s/,/ /g' <<< "$depends") "
-for lib in libc6 libx11-6 libxrandr2 libwayland-client0 libfreetype6 libstdc++6; do
+for lib in libc6 libx11-6 libxrandr2 libxcb-sync1 libwayland-client0 libfreetype6 libstdc++6; do
   [[ "$names" == *" $lib "* ]] || fail "Depends lacks $lib: $depends"
 done
 [[ -n "$(dpkg-deb -f "$deb" Description)" ]] || fail "no description"
