@@ -363,6 +363,26 @@ TEST_F(X11Wait, InputBeforeABusyServerTakesUpTheWaitIsNotMissed) {
   }
 }
 
+// A wait ended by input is followed by one due at the same time: that one
+// still ends then, not at the time set up for the wait after a due time.
+TEST_F(X11Wait, AfterAWakeByInputTheNextWaitEndsAtTheSameDueTime) {
+  if (!idle_counters()) GTEST_SKIP() << "the backend waits on raw motion here";
+  // Due well after the second latch's reach, so that it holds when taken up.
+  settle_beyond_reach();
+  look_ahead(2600);
+  device_step();
+  EXPECT_EQ(x11_wait_until_due(0, until_next_due(), 2600), 1);
+  int x = 0, y = 0;
+  x11_pointer_position(&x, &y);
+  const auto due = next_due;
+  const Timed waited = timed_wait(0, until_next_due());
+  EXPECT_EQ(waited.woken, 0);
+  const long long late_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due).count();
+  EXPECT_GE(late_ms, 0);
+  // The latch set up for the due time after it would end 2.6 s later.
+  EXPECT_LT(late_ms, 200);
+}
+
 // A pointer that keeps moving to and fro, back where it was at nearly every
 // look, waited on as the popup's loop does (resting 100 ms after each wake
 // by input): at most ten looks a second reach the loop, and about as many
