@@ -595,11 +595,14 @@ static xcb_sync_waitcondition_t condition(XSyncCounter counter, int at_most, int
 // followed by another.
 static int64_t server_time_at(uint64_t local_ms) { return int64_t(local_ms) + server_clock_offset_ms + clock_lag_ms; }
 
-// Sends the latch's kick: the latch ends, or passes at once when it comes.
-static void kick(int latch) {
-  XSyncValue value;
-  XSyncIntsToValue(&value, unsigned(uint64_t(latch_number[latch]) & 0xFFFFFFFFu), int(latch_number[latch] >> 32));
-  XSyncSetCounter(display, latch_kick[latch], value);
+// Kicks the latch and those after it, the latest of each: each ends, or
+// passes at once when the server comes to it.
+static void pass_over_from(int latch) {
+  for (int i = latch; i < LATCH_COUNT; i++) {
+    XSyncValue value;
+    XSyncIntsToValue(&value, unsigned(uint64_t(latch_number[i]) & 0xFFFFFFFFu), int(latch_number[i] >> 32));
+    XSyncSetCounter(display, latch_kick[i], value);
+  }
 }
 
 // One look on the waiter: after the rest (if any), a pointer query, then the
@@ -652,7 +655,7 @@ static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then
     sleep_ns(uint64_t(nap) * 1000000u);
     read_server_time();
     // The latches may end at a time that will not come: passed over.
-    for (int i = 0; i < LATCH_COUNT; i++) kick(i);
+    pass_over_from(0);
     XFlush(display);
     live_latch = LATCH_NONE;
     return 0;
@@ -662,8 +665,7 @@ static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then
   // wait goes on behind the latches after that answer.
   if (live_latch != LATCH_NONE &&
       (latch_end_at[live_latch] < due_at || latch_end_at[live_latch] > due_at + LATCH_LATE_MS)) {
-    kick(live_latch);
-    if (live_latch == LATCH_SAME_DUE) kick(LATCH_NEXT_DUE);
+    pass_over_from(live_latch);
     live_latch = LATCH_NONE;
   }
   if (live_latch != LATCH_NONE) due_at = latch_end_at[live_latch];
@@ -674,7 +676,8 @@ static int idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then
   int changed = 0;
   uint64_t unchanged_at = 0;  // when the latest wake for input that changed nothing ended
   for (;;) {
-    if (live_latch == LATCH_SAME_DUE) kick(LATCH_NEXT_DUE);
+    // The latches behind the live one are passed over: this look waits on it.
+    if (live_latch != LATCH_NONE) pass_over_from(live_latch + 1);
     // A look held up to the due time is answered once the server's clock
     // has passed it, so the first latch, ending then too, passes at once. A
     // look no latch held, in a wait due at once, has a first latch that
