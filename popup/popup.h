@@ -130,7 +130,7 @@ uint32_t popup_hidden_wait_ms(const PopupLoop* loop, int wait_sees_input);
 uint32_t popup_hidden_then_ms(const PopupLoop* loop);
 
 // The program: prints usage and returns 0 for --help or --version; prints
-// the box for a work area with --box (see popup_usage); otherwise ignores its
+// the box for a work area with --box (see vantelo.1); otherwise ignores its
 // arguments, starts up and runs passes until a pass stops, and returns the
 // exit code (on a real platform the process ends inside the pass).
 int popup_main(int argc, char** argv);
@@ -139,5 +139,5 @@ int popup_main(int argc, char** argv);
 // this; tests and benchmarks do between runs.
 void popup_shutdown(PopupLoop* loop);
 
-// The usage text printed for --help and --version.
+// The synopsis printed for --help and --version, pointing to the manual pages.
 const char* popup_usage();

@@ -65,6 +65,7 @@ cat > "$expected" <<LIST
 644 usr/share/man/man1/vantelo-fontconv.1.gz
 644 usr/share/man/man1/vantelo-fontsheet.1.gz
 644 usr/share/man/man1/vantelo.1.gz
+644 usr/share/man/man5/vantelo.5.gz
 644 usr/share/vantelo/font-125.dat
 644 usr/share/vantelo/font-150.dat
 644 usr/share/vantelo/font-175.dat
@@ -86,14 +87,16 @@ for program in vantelo vantelo-fontconv vantelo-fontsheet; do
   file -b "$tree/usr/bin/$program" | grep -q 'ELF.*, stripped' || fail "$program is not a stripped ELF program"
 done
 
-pages=("$tree"/usr/share/man/man1/*.1.gz)
+pages=("$tree"/usr/share/man/man1/*.1.gz "$tree"/usr/share/man/man5/*.5.gz)
 if bash "$root/packaging/check-manual-pages" "${pages[@]}" > "$scratch/man.log" 2>&1; then
   ok "manual pages: $(tail -n 1 "$scratch/man.log")"
 else
   fail "manual pages:"; cat "$scratch/man.log"
 fi
-zcat "$tree/usr/share/man/man1/vantelo.1.gz" | head -n 1 | grep -qF "\"Vantelo $version\"" \
-  || fail "vantelo.1 does not carry version $version"
+for page in man1/vantelo.1 man5/vantelo.5; do
+  zcat "$tree/usr/share/man/$page.gz" | head -n 1 | grep -qF "\"Vantelo $version\"" \
+    || fail "$(basename "$page") does not carry version $version"
+done
 zcat "$tree/usr/share/doc/vantelo/changelog.gz" | head -n 1 | grep -qF "vantelo ($version)" \
   || fail "the changelog's newest entry is not $version"
 

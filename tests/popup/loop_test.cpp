@@ -7,6 +7,7 @@
 
 #include "font/variants.h"
 #include "loop_fixture.h"
+#include "popup/installation.h"
 #include "tests/common/text_mode.h"
 #include "raster/colour.h"
 
@@ -577,7 +578,7 @@ TEST(PopupPrefs, ValuesThatDoNotParseKeepTheSettingBefore) {
 
 // --- the program -------------------------------------------------------------------------------------
 
-TEST(PopupProgram, HelpAndVersionPrintUsageAndReturnZero) {
+TEST(PopupProgram, HelpAndVersionPrintTheSynopsisAndReturnZero) {
   for (const char* flag : {"--help", "--version"}) {
     char name[] = "vantelo";
     char other[] = "--ignored";
@@ -586,8 +587,13 @@ TEST(PopupProgram, HelpAndVersionPrintUsageAndReturnZero) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(popup_main(3, argv), 0) << flag;
     const std::string out = ::testing::internal::GetCapturedStdout();
-    for (const char* file : {"prefs.txt", "font.dat", "PFX-PHT32.txt"})
-      EXPECT_NE(out.find(file), std::string::npos) << flag << " names " << file;
+    const std::string start =
+        argument == "--version" ? std::string("vantelo ") + popup_version() + "\n\nUsage: " : "Usage: ";
+    EXPECT_EQ(out.substr(0, start.size()), start) << flag;
+    // A synopsis of every option, and where the rest is.
+    for (const char* text : {"--settings-folder", "--box LEFT,TOP,RIGHT,BOTTOM", "--help", "--version",
+                             "man vantelo\n", "man 5 vantelo\n"})
+      EXPECT_NE(out.find(text), std::string::npos) << flag << " prints " << text;
   }
   EXPECT_EQ(canvas.bytes_per_pixel, 0);  // nothing was started
 }
