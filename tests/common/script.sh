@@ -10,9 +10,15 @@
 #                      command succeeds, for SECONDS at most on the clock
 #                      (however long each try takes), instead of sleeping a
 #                      fixed time
-#   begin_case NAME, fail MESSAGE..., end_case, cases_passed
+#   need_tools TOOL... ends the script, failed, naming the first tool that is
+#                      not installed (each comes with scripts/packages)
+#   ok MESSAGE..., fail MESSAGE...
+#                      for a script of checks, not cases: a check passed,
+#                      a check failed (counted in failures)
+#   begin_case NAME, fail MESSAGE..., note MESSAGE..., end_case, cases_passed
 #                      for a script of named cases: a case fails on any
-#                      fail between its begin and its end, and the script
+#                      fail between its begin and its end (a fail outside
+#                      every case fails the script), and the script
 #                      ends with cases_passed, which says how many passed
 #                      and fails when one did not. Before a case is counted,
 #                      end_case runs the script's case_checks when it has
@@ -24,8 +30,8 @@ pids=()
 
 stop_started() {
   local i pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [[ -n "${KEEP_SCRATCH:-}" ]]; then echo "scratch kept: $scratch"; else rm -rf "$scratch"; fi
 }
 trap stop_started EXIT
@@ -41,19 +47,40 @@ wait_for() {
   return 1
 }
 
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/packages)"; exit 1; }
+  done
+}
+
 failures=0
 cases=0
+passed=0
+case_name=""
 begin_case() { case_name="$1"; case_ok=1; cases=$((cases + 1)); case_started=$SECONDS; }
-fail() { echo "FAIL [${case_label:+$case_label: }$case_name]: $*"; case_ok=0; }
+fail() {
+  if [[ -n "$case_name" ]]; then
+    echo "FAIL [${case_label:+$case_label: }$case_name]: $*"
+    case_ok=0
+  else
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+  fi
+}
+ok() { echo "ok   $*"; }
+note() { echo "     $*"; }
 end_case() {
   if declare -F case_checks >/dev/null; then case_checks; fi
   if ((case_ok)); then
     echo "ok   [${case_label:+$case_label: }$case_name] ($((SECONDS - case_started)) s)"
+    passed=$((passed + 1))
   else
     failures=$((failures + 1))
   fi
+  case_name=""
 }
 cases_passed() {
-  echo "$((cases - failures)) of $cases cases passed"
+  echo "$passed of $cases cases passed"
   ((failures == 0))
 }

@@ -14,6 +14,9 @@ W=640
 H=480
 WALLPAPER='#336699'
 source "$(dirname "$0")/session.sh"
+source "$(dirname "$0")/../common/xvfb.sh"
+# The looks' reference: the same box on an X server.
+need_tools Xvfb xdotool import display
 
 # The uptime-in-hours band of a corner-3 box of 150 pixels with both
 # optional readings on: six bands of 25 columns from the right edge, the
@@ -91,10 +94,8 @@ end_case
 # box comes back each time within 2 s (long before the next settings check,
 # which would bring it anyway), from the compositor's one report of the
 # pointer over the strip.
-begin_case "the pointer away from the box and straight back: the box returns"
-run_vantelo "$PREFS_BOXED"
-if show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
-  returned=0
+returns_case() {
+  local returned=0
   for try in 1 2 3; do
     pointer 100 100
     pointer $((W - 1)) $((H - 1))
@@ -107,23 +108,16 @@ if show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; th
     wait_shot "$scratch/gone.png" equals "$scratch/desktop.png" "$scratch/gone.png" || fail "not gone"
   done
   ((returned == 3)) || fail "the box came back within 2 s only $returned times of 3 ($(vantelo_state))"
-else
-  fail "no box ($(vantelo_state))"
-fi
-stop_vantelo
-end_case
+}
+box_case "the pointer away from the box and straight back: the box returns" "$PREFS_BOXED" $((W - 1)) $((H - 1)) \
+  "$scratch/desktop.png" returns_case
 
-begin_case "SIGKILL while shown leaves nothing"
-run_vantelo ''
-if show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
+killed_case() {
   stop_vantelo -KILL
   wait_shot "$scratch/killed.png" equals "$scratch/desktop.png" "$scratch/killed.png" ||
     fail "the box stayed after SIGKILL: $(changed_area "$scratch/desktop.png" "$scratch/killed.png")"
-else
-  fail "no box ($(vantelo_state))"
-  stop_vantelo
-fi
-end_case
+}
+box_case "SIGKILL while shown leaves nothing" '' $((W - 1)) $((H - 1)) "$scratch/desktop.png" killed_case
 
 # Stopped by SIGTERM with the pointer over its box, vantelo takes every
 # surface it made away before it closes its connection (its protocol log
@@ -157,60 +151,54 @@ end_case
 # on the uptime-in-hours band: both must match byte for byte. The reference
 # is taken before and after, since the hours may tick over in between.
 x11_reference() {  # x11_reference PREFS OUT.png
-  local fd_file="$scratch/display.$RANDOM"
-  Xvfb -displayfd 3 -screen 0 "${W}x${H}x24" -nolisten tcp -noreset 3>"$fd_file" 2>/dev/null &
-  local xvfb=$!
-  pids+=("$xvfb")
-  wait_for 10 test -s "$fd_file"
-  local display=":$(cat "$fd_file")"
+  local outer_display="${DISPLAY-}"
+  start_xvfb "${W}x${H}x24"
   convert -size "${W}x${H}" "xc:$WALLPAPER" "$scratch/wall.png"
-  DISPLAY="$display" display -window root "$scratch/wall.png"
+  display -window root "$scratch/wall.png"
   local dir="$scratch/x11.$RANDOM"
   mkdir -p "$dir"
   cp "$font" "$dir/font.dat"
   printf '%s' "$1" >"$dir/prefs.txt"
-  (cd "$dir" && exec env DISPLAY="$display" VANTELO_BACKEND=x11 "$vantelo" 2>/dev/null) &
+  (cd "$dir" && exec env VANTELO_BACKEND=x11 "$vantelo" 2>/dev/null) &
   local v=$!
   pids+=("$v")
   sleep 0.5
-  DISPLAY="$display" xdotool mousemove "$HOURS_X" $((H - 5))
+  xdotool mousemove "$HOURS_X" $((H - 5))
   # Until the box is up, then once more for a whole pass drawn.
   for _ in $(seq 50); do
-    DISPLAY="$display" import -window root "$2"
+    import -window root "$2"
     same_image "$2" "$scratch/wall.png" || break
     sleep 0.1
   done
   sleep 0.3
-  DISPLAY="$display" import -window root "$2"
-  kill "$v" "$xvfb" 2>/dev/null
-  wait "$v" "$xvfb" 2>/dev/null
+  import -window root "$2"
+  kill "$v" 2>/dev/null
+  wait "$v" 2>/dev/null
+  stop_xvfb
+  if [[ -n "$outer_display" ]]; then DISPLAY="$outer_display"; else unset DISPLAY; fi
 }
 
 for look in L S B X D; do
   begin_case "look $look: the box's pixels as on X11"
   prefs="${PREFS_ALL}Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): $look
 "
-  if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-    x11_reference "$prefs" "$scratch/x11_$look.png"
-    run_vantelo "$prefs"
-    show_at "$HOURS_X" $((H - 1)) "$scratch/wl_$look.png" "$scratch/desktop.png" || fail "no box ($(vantelo_state))"
-    pointer "$HOURS_X" $((H - 5))
-    sleep 0.3
-    shot "$scratch/wl_$look.png"
-    x11_reference "$prefs" "$scratch/x11_after_$look.png"
-    crop="150x40+$((W - 150))+$((H - 40))"
-    convert "$scratch/x11_$look.png" -crop "$crop" +repage "$scratch/x11_crop.png"
-    convert "$scratch/x11_after_$look.png" -crop "$crop" +repage "$scratch/x11_after_crop.png"
-    convert "$scratch/wl_$look.png" -crop "$crop" +repage "$scratch/wl_crop.png"
-    same_image "$scratch/x11_crop.png" "$scratch/wl_crop.png" ||
-      same_image "$scratch/x11_after_crop.png" "$scratch/wl_crop.png" ||
-      fail "differs from X11: $(compare -metric AE "$scratch/x11_crop.png" "$scratch/wl_crop.png" null: 2>&1) pixels"
-    same_image "$scratch/wl_crop.png" <(convert -size 150x40 "xc:$WALLPAPER" png:-) &&
-      fail "no box drawn"
-    stop_vantelo
-  else
-    echo "skip [$case_name]: no Xvfb or xdotool"
-  fi
+  x11_reference "$prefs" "$scratch/x11_$look.png"
+  run_vantelo "$prefs"
+  show_at "$HOURS_X" $((H - 1)) "$scratch/wl_$look.png" "$scratch/desktop.png" || fail "no box ($(vantelo_state))"
+  pointer "$HOURS_X" $((H - 5))
+  sleep 0.3
+  shot "$scratch/wl_$look.png"
+  x11_reference "$prefs" "$scratch/x11_after_$look.png"
+  crop="150x40+$((W - 150))+$((H - 40))"
+  convert "$scratch/x11_$look.png" -crop "$crop" +repage "$scratch/x11_crop.png"
+  convert "$scratch/x11_after_$look.png" -crop "$crop" +repage "$scratch/x11_after_crop.png"
+  convert "$scratch/wl_$look.png" -crop "$crop" +repage "$scratch/wl_crop.png"
+  same_image "$scratch/x11_crop.png" "$scratch/wl_crop.png" ||
+    same_image "$scratch/x11_after_crop.png" "$scratch/wl_crop.png" ||
+    fail "differs from X11: $(compare -metric AE "$scratch/x11_crop.png" "$scratch/wl_crop.png" null: 2>&1) pixels"
+  same_image "$scratch/wl_crop.png" <(convert -size 150x40 "xc:$WALLPAPER" png:-) &&
+    fail "no box drawn"
+  stop_vantelo
   end_case
 done
 

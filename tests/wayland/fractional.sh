@@ -26,11 +26,7 @@ vantelo="$(realpath "$1")"
 font="$(realpath "$2")"
 compositor="$(realpath "$3")"
 source "$(dirname "$0")/../common/script.sh"
-for tool in convert compare identify; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/packages)"; exit 1; }
-done
-failures=0
-fail() { echo "FAIL [$case_name]: $*"; case_ok=0; }
+need_tools convert compare identify
 
 prefs() {
   printf 'Text colour (RRGGBB): 00FF00\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): %s\n' "$1"
@@ -53,10 +49,9 @@ text_height() { green_area "$1" | cut -dx -f2 | cut -d+ -f1; }
 #   first device pixel; EXPECTED: "box BUFFER_W BUFFER_H BUFFER_SCALE DEST_W
 #   DEST_H X Y" as the compositor writes it (-1: no viewport).
 run_case() {
-  case_name="$1"
+  begin_case "$1"
   local preferred="$2" integer="$3" look="$4" font_px="$5" edge_x="$6" expected="$7"
   local out="$scratch/$preferred-$integer-$look" work="$scratch/work-$preferred-$integer-$look" i step
-  case_ok=1
   text_height_px=""
   mkdir -p "$out" "$work" "$scratch/runtime"
   chmod 700 "$scratch/runtime"
@@ -71,7 +66,7 @@ run_case() {
   pids+=("$compositor_pid")
   if ! wait_for 10 test -S "$scratch/runtime/$socket"; then
     fail "the compositor did not start"
-    failures=$((failures + 1))
+    end_case
     return
   fi
   (cd "$work" && exec env XDG_RUNTIME_DIR="$scratch/runtime" WAYLAND_DISPLAY="$socket" VANTELO_BACKEND=wayland \
@@ -121,8 +116,8 @@ run_case() {
     step="$(cat "$out/step-4.txt")"
     [[ "$step" == none ]] || fail "the box surface is still there after the pointer left: $step"
   fi
-  if ((case_ok)); then echo "ok   [$case_name]: $expected, text ${text_height_px:-?} px high"
-  else failures=$((failures + 1)); fi
+  note "$expected, text ${text_height_px:-?} px high"
+  end_case
 }
 
 base_height=""
@@ -142,5 +137,4 @@ run_case "125 % (150/120)" 150 2 X 14 614.25 "box 189 25 1 151 20 489 460"
 # buffer of scale 2.
 run_case "200 % integer only" 0 2 X 24 614.625 "box 300 42 2 -1 -1 490 459"
 
-((failures == 0)) || { echo "$failures case(s) failed"; exit 1; }
-echo "all fractional-scale cases passed"
+cases_passed

@@ -1,17 +1,20 @@
 # Helpers for running vantelo on headless sway, sourced by the Wayland tests
 # and benchmark. It brings the shared test frame (tests/common/script.sh:
-# scratch, pids, wait_for, the case bookkeeping) and adds to its end on exit
-# the programs sway detaches (found by their runtime folder). The caller
-# sets font, vantelo, pointer_device, W, H and WALLPAPER.
+# scratch, pids, wait_for, the case bookkeeping; tests/common/box_case.sh:
+# run_vantelo and the case frame box_case, whose hooks for sway are here)
+# and adds to its end on exit the programs sway detaches (found by their
+# runtime folder). The caller sets font, vantelo, pointer_device, W, H and
+# WALLPAPER.
 #
 # sway refuses to run as root, so under root the compositor, vantelo and the
 # screenshot tool run as the unprivileged user nobody, each compositor in its
 # own runtime folder.
 source "$(dirname "${BASH_SOURCE[0]}")/../common/script.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../common/box_case.sh"
 chmod 755 "$scratch"
-for tool in sway swaymsg grim convert compare; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/packages)"; exit 1; }
-done
+need_tools sway swaymsg grim convert compare
+# Away from every corner's box.
+away_x=100 away_y=100
 
 if [[ "$(id -u)" == 0 ]]; then
   as_user_command=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -124,22 +127,6 @@ pointer() { as_user swaymsg -q seat seat0 cursor set "$1" "$2"; }
 button() { as_user swaymsg -q seat seat0 cursor "$1" "$2"; }
 shot() { as_user grim -t png "$runtime/shot.png" 2>/dev/null && cp "$runtime/shot.png" "$1"; }
 
-# run_vantelo PREFS-TEXT [ENV...]: vantelo in a fresh folder holding font.dat
-# (and, with scaled_fonts set, the font-NNN.dat beside it) and the settings.
-run_vantelo() {
-  work="$scratch/work.$RANDOM"
-  mkdir -p "$work"
-  cp "$font" "$work/font.dat"
-  [[ -n "${scaled_fonts:-}" ]] && cp "$(dirname "$font")"/font-*.dat "$work/"
-  [[ -n "$1" ]] && printf '%s' "$1" >"$work/prefs.txt"
-  chown -R "$user_id" "$work"
-  shift
-  (cd "$work" && exec env "$@" "${as_user_command[@]}" "$vantelo" 2>"$work/stderr.txt") &
-  vantelo_pid=$!
-  pids+=("$vantelo_pid")
-}
-
-stop_vantelo() { kill ${1:-} "$vantelo_pid" 2>/dev/null; wait "$vantelo_pid" 2>/dev/null; }
 same_image() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == 0 ]]; }
 
 # show_at X Y FILE DESKTOP: puts the pointer there until a screenshot (FILE)
@@ -154,29 +141,6 @@ show_at() {
   done
   return 1
 }
-
-# changed_area A B: the bounding box WxH+X+Y of the pixels that differ;
-# read_area A B also sets area and its parts aw, ah, ax and ay.
-changed_area() {
-  convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info:
-}
-read_area() {
-  area="$(changed_area "$1" "$2")"
-  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
-}
-
-# wait_shot FILE CONDITION...: screenshots until the condition holds on FILE.
-wait_shot() {
-  local file="$1"
-  shift
-  for _ in $(seq 50); do
-    shot "$file" && "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-equals() { same_image "$2" "$1"; }
-differs_from() { ! same_image "$2" "$1"; }
 
 # bands_follow_pointer HOURS_X OTHER_X Y: with the box shown, the pointer
 # on the uptime-in-hours band (at HOURS_X, Y), then on another band, then
@@ -197,38 +161,5 @@ bands_follow_pointer() {
     fail "back on the hours band, the box is not as before"
 }
 
-# Whether vantelo and the compositor still run, and the end of what vantelo
-# said: for a missing box.
-vantelo_state() {
-  kill -0 "$vantelo_pid" 2>/dev/null && echo -n "vantelo running" || echo -n "vantelo ended"
-  sway_crashed && echo -n ", sway crashed"
-  echo "; stderr: $(tail -3 "$work/stderr.txt")"
-}
-
-# gone_after_leaving DESKTOP: the pointer leaves for (100, 100), away from
-# every corner's box, and the screen must be DESKTOP again, byte for byte.
-gone_after_leaving() {
-  pointer 100 100
-  wait_shot "$scratch/gone.png" equals "$1" "$scratch/gone.png" ||
-    fail "screen not as before after the pointer left: $(changed_area "$1" "$scratch/gone.png")"
-}
-
-# box_case NAME PREFS X Y DESKTOP CHECK [ENV...]: a case with a vantelo of
-# its own (settings PREFS, environment ENV): the pointer at X Y must bring
-# the box, whose screenshot is then in $shown for CHECK to judge; then the
-# pointer leaves and the screen must be DESKTOP again.
-box_case() {
-  local name="$1" prefs="$2" x="$3" y="$4" desktop="$5" check="$6"
-  shift 6
-  begin_case "$name"
-  run_vantelo "$prefs" "$@"
-  shown="$scratch/shown.png"
-  if show_at "$x" "$y" "$shown" "$desktop"; then
-    "$check"
-    gone_after_leaving "$desktop"
-  else
-    fail "no box with the pointer at $x $y ($(vantelo_state))"
-  fi
-  stop_vantelo
-  end_case
-}
+# For a message about a missing box.
+display_state() { sway_crashed && echo -n ", sway crashed"; }

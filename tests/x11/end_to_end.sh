@@ -22,41 +22,21 @@ desktop="$1"
 vantelo="$(realpath "$2")"
 font="$(realpath "$3")"
 test_window="$(realpath "$4")"
-# Inside a Wayland session vantelo would choose the compositor.
-unset WAYLAND_DISPLAY
 started_at=$SECONDS
+away_x=320 away_y=240
 
-source "$(dirname "$0")/../common/script.sh"
+source "$(dirname "$0")/session.sh"
+case "$desktop" in
+  picom-*) need_tools picom ;;
+  mutter) need_tools mutter dbus-daemon ;;
+esac
+need_tools xprop xwininfo xrandr xwd python3
 cleanup() {
   exec {control}>&- 2>/dev/null
   stop_started
 }
 trap cleanup EXIT
 case_label="$desktop"
-
-source "$(dirname "$0")/../common/xvfb.sh"
-
-# Every absolute move here is made as device motion (move_pointer); other
-# xdotool commands go as they are.
-xdotool() {
-  if [[ $# -ge 3 && "$1" == mousemove && "$2" =~ ^[0-9]+$ && "$3" =~ ^[0-9]+$ ]]; then
-    move_pointer "$2" "$3"
-    shift 3
-    (($# == 0)) || command xdotool "$@"
-  else
-    command xdotool "$@"
-  fi
-}
-
-# start_x WxHxDEPTH: a fresh Xvfb with a grey gradient on the root window;
-# sets DISPLAY, W, H.
-start_x() {
-  start_xvfb "$1"
-  convert -size "${W}x${H}" gradient:gray20-gray70 "$scratch/gradient.png"
-  display -window root "$scratch/gradient.png" 2>/dev/null || true
-}
-
-stop_x() { stop_xvfb; }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
@@ -112,56 +92,7 @@ to_window() { echo "$*" >&"$control"; }
 mark_window_log() { window_mark="$(wc -l <"$window_log")"; }
 window_said() { tail -n +"$((window_mark + 1))" "$window_log" | grep -q "$1"; }
 
-# run_vantelo PREFS-TEXT: starts vantelo in a fresh folder holding font.dat
-# and, when the text is not empty, prefs.txt.
-run_vantelo() {
-  work="$scratch/work.$RANDOM"
-  mkdir -p "$work"
-  cp "$font" "$work/font.dat"
-  [[ -n "$1" ]] && printf '%s' "$1" > "$work/prefs.txt"
-  (cd "$work" && exec "$vantelo" 2>"$work/stderr.txt") &
-  vantelo_pid=$!
-  pids+=("$vantelo_pid")
-}
-
-stop_vantelo() { kill "$vantelo_pid" 2>/dev/null; wait "$vantelo_pid" 2>/dev/null; }
-
-# The pointer to X Y, as a user would move it.
-point() { xdotool mousemove "$1" "$2"; }
-
-shot() { import -window root "$1"; }
-
-# Pixels of the colour (within FUZZ%) inside the rectangle X Y W H of a shot.
-count_colour() {
-  local file="$1" x="$2" y="$3" w="$4" h="$5" colour="$6" fuzz="${7:-0}"
-  convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -fuzz "${fuzz}%" -fill black +opaque "$colour" \
-    -fill white -opaque "$colour" -format '%[fx:round(mean*w*h)]' info:
-}
-
-# The bounding box (WxH+X+Y) of the pixels that differ between two shots.
-diff_box() {
-  compare "$1" "$2" -compose src -highlight-color white -lowlight-color black "$scratch/diff.png" 2>/dev/null
-  convert "$scratch/diff.png" -format '%@' info:
-}
-
 same_as() { shot "$scratch/now.ppm" && cmp -s "$scratch/now.ppm" "$1"; }
-
-# The box is shown: text-colour pixels inside BOX (X Y W H), nothing changed
-# outside it. The blends' arithmetic turns a 0 channel into 1 or so, hence
-# a small tolerance on the colour. Leaves the shot in $scratch/shown.ppm.
-box_shown_at() {
-  local x="$1" y="$2" w="$3" h="$4" colour="$5" fuzz="${6:-2}"
-  shot "$scratch/shown.ppm" || return 1
-  local n
-  n="$(count_colour "$scratch/shown.ppm" "$x" "$y" "$w" "$h" "$colour" "$fuzz")"
-  ((n >= 20)) || return 1
-  local box
-  box="$(diff_box "$scratch/before.ppm" "$scratch/shown.ppm")"
-  local bw="${box%%x*}" rest="${box#*x}"
-  local bh="${rest%%+*}"; rest="${rest#*+}"
-  local bx="${rest%%+*}" by="${rest#*+}"
-  ((bx >= x && by >= y && bx + bw <= x + w && by + bh <= y + h))
-}
 
 # The rectangle X Y W H is all of one colour.
 all_colour() {
@@ -187,14 +118,15 @@ PY
 # The box window: vantelo's window, its id in decimal; empty while there is none.
 box_window() { xdotool search --classname '^vantelo$' 2>/dev/null | head -n 1; }
 
+# A case written out, for what the frame of box_case does not fit.
 begin() {
   begin_case "$1"
-  if kill -0 "$xvfb_pid" 2>/dev/null; then point 320 240; fi
+  if kill -0 "$xvfb_pid" 2>/dev/null; then pointer "$away_x" "$away_y"; fi
 }
 case_checks() { compositor_alive; }
 
 finish() {
-  echo "$desktop: $((cases - failures)) passed, $failures failed in $((SECONDS - started_at)) s"
+  echo "$desktop: $passed passed, $failures failed in $((SECONDS - started_at)) s"
   ((failures == 0))
   exit
 }
@@ -227,282 +159,244 @@ if [[ "$desktop" == mutter ]]; then
 fi
 sleep 0.5  # let a compositor paint before the first reference shot
 
-begin "the box in the corner, then the screen as before, byte for byte"
-shot "$scratch/before.ppm"
-run_vantelo "$SOLID_GREEN"
-point 639 479
-if wait_for 5 box_shown_at $((640 - BOX_W)) 440 $BOX_W 40 '#00FF00'; then
-  box="$(diff_box "$scratch/before.ppm" "$scratch/shown.ppm")"
-  echo "     box drawn over $box"
-  # The box ends at the screen's bottom edge, and with the pointer on the close
-  # strip the close box marks its top row: its height from the top of the change.
-  rest="${box#*+}"; BOX_H=$((480 - ${rest#*+}))
-else
-  fail "no box in the bottom right corner"
-fi
-point 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "screen not restored after the pointer left"
-stop_vantelo
-end_case
+D="$scratch/before.ppm"  # every case's desktop, shot as it begins
+
+# The box ends at the screen's bottom edge, and with the pointer on the close
+# strip the close box marks its top row: its height from the top of the change.
+measure_box() {
+  read_area "$D" "$shown"
+  note "box drawn over $area"
+  BOX_H=$((480 - ay))
+}
+expect="$((640 - BOX_W)) 440 $BOX_W 40 #00FF00" \
+  box_case "the box in the corner, then the screen as before, byte for byte" "$SOLID_GREEN" 639 479 "$D" measure_box
 BOX_H="${BOX_H:-21}"
 bx=$((640 - BOX_W)); by=$((480 - BOX_H))
+# From here on the box is expected in the corner, in the text's green.
+expect="$bx $by $BOX_W $BOX_H #00FF00"
 
-begin "clicks reach the window beneath, the focus stays, no window list shows the box"
-shot "$scratch/before.ppm"
-focus_before="$(xdotool getwindowfocus)"
-[[ "$focus_before" == "$test_window_id" ]] || fail "the test window does not have the focus ($focus_before)"
-mark_window_log
-run_vantelo "$SOLID_GREEN"
-point $((bx + 40)) $((by + 5))
-wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
-[[ "$(xdotool getwindowfocus)" == "$focus_before" ]] || fail "the focus moved while the box showed"
-xdotool click 1 click 3
-wait_for 5 window_said '^press 1' || fail "the window beneath got no press of button 1"
-wait_for 5 window_said '^press 3' || fail "the window beneath got no press of button 3"
-box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "a click off the close strip hid the box"
-id="$(box_window)"
-if [[ -z "$id" ]]; then
-  fail "no window of class vantelo while the box shows"
-else
-  xwininfo -id "$id" -all 2>/dev/null | grep -q 'Override Redirect State: yes' || fail "the box window is managed"
-  hex="$(printf '0x%x' "$id")"
-  if xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qiw "$hex"; then fail "the box window is in _NET_CLIENT_LIST"; fi
-fi
-point 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "screen not restored"
-[[ "$(xdotool getwindowfocus)" == "$focus_before" ]] || fail "the focus moved after the box went"
-if window_said 'focus-out'; then fail "the window beneath lost the focus at some point"; fi
-stop_vantelo
-end_case
+focus_before_box() {
+  focus_before="$(xdotool getwindowfocus)"
+  [[ "$focus_before" == "$test_window_id" ]] || fail "the test window does not have the focus ($focus_before)"
+  mark_window_log
+}
+clicks_pass_through() {
+  [[ "$(xdotool getwindowfocus)" == "$focus_before" ]] || fail "the focus moved while the box showed"
+  xdotool click 1 click 3
+  wait_for 5 window_said '^press 1' || fail "the window beneath got no press of button 1"
+  wait_for 5 window_said '^press 3' || fail "the window beneath got no press of button 3"
+  box_shown_at "$shown" "$D" $expect || fail "a click off the close strip hid the box"
+  local id hex
+  id="$(box_window)"
+  if [[ -z "$id" ]]; then
+    fail "no window of class vantelo while the box shows"
+  else
+    xwininfo -id "$id" -all 2>/dev/null | grep -q 'Override Redirect State: yes' || fail "the box window is managed"
+    hex="$(printf '0x%x' "$id")"
+    if xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qiw "$hex"; then fail "the box window is in _NET_CLIENT_LIST"; fi
+  fi
+}
+focus_after_box() {
+  [[ "$(xdotool getwindowfocus)" == "$focus_before" ]] || fail "the focus moved after the box went"
+  if window_said 'focus-out'; then fail "the window beneath lost the focus at some point"; fi
+}
+box_before=focus_before_box box_after=focus_after_box \
+  box_case "clicks reach the window beneath, the focus stays, no window list shows the box" "$SOLID_GREEN" \
+  $((bx + 40)) $((by + 5)) "$D" clicks_pass_through
 
-begin "a window mapped over the shown box: the box is raised above it again"
-shot "$scratch/before.ppm"
-run_vantelo "$SOLID_GREEN"
-point $((bx + 40)) $((by + 5))
-wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
-mkfifo "$scratch/over.control"
-"$test_window" 440 400 200 80 ff0000 <"$scratch/over.control" >"$scratch/over.log" 2>&1 &
-over_pid=$!
-pids+=("$over_pid")
-exec {over_control}>"$scratch/over.control"
-wait_for 10 grep -q '^mapped' "$scratch/over.log" || fail "the covering window did not map"
+window_over_box() {
+  mkfifo "$scratch/over.control"
+  "$test_window" 440 400 200 80 ff0000 <"$scratch/over.control" >"$scratch/over.log" 2>&1 &
+  local over_pid=$!
+  pids+=("$over_pid")
+  exec {over_control}>"$scratch/over.control"
+  wait_for 10 grep -q '^mapped' "$scratch/over.log" || fail "the covering window did not map"
+  wait_for 5 over_and_box || fail "the box is not above the window that came over it"
+  exec {over_control}>&-  # the window closes at the end of its input
+  wait "$over_pid" 2>/dev/null
+}
 over_and_box() {
   shot "$scratch/now.ppm" || return 1
   (($(count_colour "$scratch/now.ppm" 445 405 40 40 '#FF0000') == 1600)) &&
     (($(count_colour "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#00FF00' 2) >= 20))
 }
-wait_for 5 over_and_box || fail "the box is not above the window that came over it"
-exec {over_control}>&-  # the window closes at the end of its input
-wait "$over_pid" 2>/dev/null
-point 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "screen not restored"
-stop_vantelo
-end_case
+box_case "a window mapped over the shown box: the box is raised above it again" "$SOLID_GREEN" \
+  $((bx + 40)) $((by + 5)) "$D" window_over_box
 
+# The desktop's shot is taken with the box about to come, and the screen
+# after it is judged by the window's new colour: this case is written out.
 begin "the window beneath repainted while the box shows: after it, its new colour and nothing stale"
 run_vantelo "$SOLID_GREEN"
-point $((bx + 40)) $((by + 5))
-shot "$scratch/before.ppm"  # the pointer is in the corner, the box not yet drawn
-wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
+pointer $((bx + 40)) $((by + 5))
+shot "$D"  # the pointer is in the corner, the box not yet drawn
+wait_for 5 box_shown_at "$scratch/shown.ppm" "$D" $expect || fail "no box"
 mark_window_log
 to_window colour 993300
 wait_for 5 window_said '^painted 993300' || fail "the test window did not repaint"
-point 320 240
+pointer "$away_x" "$away_y"
 wait_for 5 all_colour $bx $by $BOX_W "$BOX_H" '#993300' ||
   fail "$((BOX_W * BOX_H - $(count_colour "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#993300'))) stale pixels in the box's place"
 stop_vantelo
 mark_window_log
 to_window colour "$TW_COLOUR"
 wait_for 5 window_said "^painted $TW_COLOUR" || fail "the test window did not repaint back"
+sleep 0.3  # the repaint reaches the screen before the next case's shot
 end_case
 
-begin "killed with SIGKILL while shown: nothing of the box stays"
-sleep 0.3  # the repaint of the case before reaches the screen
-shot "$scratch/before.ppm"
-run_vantelo "$SOLID_GREEN"
-point 639 479
-wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
-kill -KILL "$vantelo_pid"
-wait "$vantelo_pid" 2>/dev/null
-if ! wait_for 5 same_as "$scratch/before.ppm"; then
-  fail "$(count_colour "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#00FF00' 2) box pixels left on screen"
-fi
-end_case
+killed_leaves_nothing() {
+  kill -KILL "$vantelo_pid"
+  wait "$vantelo_pid" 2>/dev/null
+  if ! wait_for 5 same_as "$D"; then
+    fail "$(count_colour "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#00FF00' 2) box pixels left on screen"
+  fi
+}
+box_case "killed with SIGKILL while shown: nothing of the box stays" "$SOLID_GREEN" 639 479 "$D" killed_leaves_nothing
 
-begin "right button: elsewhere nothing, in the close strip hidden while the pointer stays"
-shot "$scratch/before.ppm"
-run_vantelo "$SOLID_GREEN"
-point $((bx + 40)) $((by + 5))
-wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
-for button in 1 3; do
-  xdotool mousedown $button; sleep 0.3; xdotool mouseup $button
-done
-sleep 0.5
-box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "a click inside the box but off the strip hid it"
-point $((bx + BOX_W - 3)) $((by + 10))
-xdotool mousedown 3; sleep 0.3; xdotool mouseup 3
-# The before shot has the pointer elsewhere; the screen shows no pointer.
-wait_for 5 same_as "$scratch/before.ppm" || fail "not hidden after the right button in the close strip"
-# A box that came back would show within a pass (a tenth of a second).
-for _ in $(seq 3); do
-  sleep 0.4
-  same_as "$scratch/before.ppm" || { fail "came back while the pointer stayed"; break; }
-done
-stop_vantelo
-end_case
+right_button() {
+  local button
+  for button in 1 3; do
+    xdotool mousedown $button; sleep 0.3; xdotool mouseup $button
+  done
+  sleep 0.5
+  box_shown_at "$shown" "$D" $expect || fail "a click inside the box but off the strip hid it"
+  pointer $((bx + BOX_W - 3)) $((by + 10))
+  xdotool mousedown 3; sleep 0.3; xdotool mouseup 3
+  # The desktop's shot has the pointer elsewhere; the screen shows no pointer.
+  wait_for 5 same_as "$D" || fail "not hidden after the right button in the close strip"
+  # A box that came back would show within a pass (a tenth of a second).
+  for _ in $(seq 3); do
+    sleep 0.4
+    same_as "$D" || { fail "came back while the pointer stayed"; break; }
+  done
+}
+box_case "right button: elsewhere nothing, in the close strip hidden while the pointer stays" "$SOLID_GREEN" \
+  $((bx + 40)) $((by + 5)) "$D" right_button
 
-begin "holding S over the PHT band writes PFX-PHT32.txt with this year"
-shot "$scratch/before.ppm"
-run_vantelo "$SOLID_GREEN"$'PHT: yes\n'
 # Five bands from the right edge inwards; PHT is the innermost (leftmost).
-point $((bx + 10)) $((by + 10))
-wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
 # The reading file appears only after prefs.txt named PHT, read on the first pass.
-xdotool keydown s
-wait_for 5 test -s "$work/PFX-PHT32.txt" || fail "PFX-PHT32.txt not written"
-xdotool keyup s
-year="$(date +%Y)"
-grep -q "$year" "$work/PFX-PHT32.txt" 2>/dev/null || fail "PFX-PHT32.txt lacks $year: $(cat "$work/PFX-PHT32.txt" 2>/dev/null)"
-point 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "not restored"
-stop_vantelo
-end_case
+pht_export() {
+  xdotool keydown s
+  wait_for 5 test -s "$work/PFX-PHT32.txt" || fail "PFX-PHT32.txt not written"
+  xdotool keyup s
+  local year
+  year="$(date +%Y)"
+  grep -q "$year" "$work/PFX-PHT32.txt" 2>/dev/null || fail "PFX-PHT32.txt lacks $year: $(cat "$work/PFX-PHT32.txt" 2>/dev/null)"
+}
+box_case "holding S over the PHT band writes PFX-PHT32.txt with this year" "$SOLID_GREEN"$'PHT: yes\n' \
+  $((bx + 10)) $((by + 10)) "$D" pht_export
 
 # A window manager owns _NET_WORKAREA, so the work area is set by hand only
 # where there is none.
-if [[ "$desktop" != mutter ]]; then
-  begin "the work area shrinks and comes back while the box shows: the box follows, nothing stays behind"
-  shot "$scratch/before.ppm"
-  run_vantelo "$SOLID_GREEN"
-  point 639 479
-  wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
+work_area_changes() {
   xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 600, 430"
   # The pointer stays in the hot region, which runs on to the screen's edge.
-  wait_for 5 box_shown_at $((600 - BOX_W)) $((430 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' ||
+  wait_for 5 box_shown_at "$shown" "$D" $((600 - BOX_W)) $((430 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' ||
     fail "the box did not follow the work area (or left pixels at its old place)"
   xprop -root -remove _NET_WORKAREA
-  wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "the box did not come back to the corner"
-  point 320 240
-  wait_for 5 same_as "$scratch/before.ppm" || fail "not restored"
-  stop_vantelo
-  end_case
+  wait_for 5 box_shown_at "$shown" "$D" $expect || fail "the box did not come back to the corner"
+}
+if [[ "$desktop" != mutter ]]; then
+  box_case "the work area shrinks and comes back while the box shows: the box follows, nothing stays behind" \
+    "$SOLID_GREEN" 639 479 "$D" work_area_changes
 fi
 
 if [[ "$desktop" != plain ]]; then
-  stop_x
+  stop_xvfb
   finish
 fi
 
 # ==== plain Xvfb only ================================================================================
-begin "a RandR monitor made primary while the box shows: the box follows into it"
-shot "$scratch/before.ppm"
-run_vantelo "$SOLID_GREEN"
-point 639 479
-wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
-xrandr --setmonitor '*left' 400/100x300/100+0+0 none >/dev/null
-# Corner 3 of the monitor; the pointer, beyond its corner, is still in the hot region.
-wait_for 5 box_shown_at $((400 - BOX_W)) $((300 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' ||
-  fail "the box did not follow the monitor (or left pixels at its old place)"
-xrandr --delmonitor left >/dev/null
-point 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "not restored"
-stop_vantelo
-end_case
+monitor_made_primary() {
+  xrandr --setmonitor '*left' 400/100x300/100+0+0 none >/dev/null
+  # Corner 3 of the monitor; the pointer, beyond its corner, is still in the hot region.
+  wait_for 5 box_shown_at "$shown" "$D" $((400 - BOX_W)) $((300 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' ||
+    fail "the box did not follow the monitor (or left pixels at its old place)"
+  xrandr --delmonitor left >/dev/null
+}
+box_case "a RandR monitor made primary while the box shows: the box follows into it" "$SOLID_GREEN" \
+  639 479 "$D" monitor_made_primary
 
 # The client window is closed for the rest: the cases below look at the root's gradient.
 exec {control}>&-
-begin "_NET_WORKAREA smaller than the screen: corners 7 and 3"
 xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "20, 30, 580, 400"
 sleep 0.3
-shot "$scratch/before.ppm"
-run_vantelo "$SOLID_GREEN"$'Corner number (hint- look at NumPad): 7\n'
-point 2 2  # over the "panel" above and left of the work area
-wait_for 5 box_shown_at 20 30 $BOX_W "$BOX_H" '#00FF00' || fail "corner 7: no box at the work area's top left"
-point 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "corner 7: not restored"
-stop_vantelo
-run_vantelo "$SOLID_GREEN"
-point 630 470
-wait_for 5 box_shown_at $((600 - BOX_W)) $((430 - BOX_H)) $BOX_W "$BOX_H" '#00FF00' ||
-  fail "corner 3: no box at the work area's bottom right"
-point 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "corner 3: not restored"
-stop_vantelo
+# Corner 7 with the pointer over the "panel" above and left of the work area.
+expect="20 30 $BOX_W $BOX_H #00FF00" \
+  box_case "_NET_WORKAREA smaller than the screen: corner 7 at its top left" \
+  "$SOLID_GREEN"$'Corner number (hint- look at NumPad): 7\n' 2 2 "$D" true
+expect="$((600 - BOX_W)) $((430 - BOX_H)) $BOX_W $BOX_H #00FF00" \
+  box_case "_NET_WORKAREA smaller than the screen: corner 3 at its bottom right" "$SOLID_GREEN" 630 470 "$D" true
 xprop -root -remove _NET_WORKAREA
-end_case
 
-begin "bordered and boxed looks"
-shot "$scratch/before.ppm"
-run_vantelo $'Text colour (RRGGBB): 00FF00\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): B\n'
-point 639 479
-wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' 3 || fail "bordered: no text in the box"
 # The border darkens the gradient around the letters: darker pixels appear.
-n="$(count_colour "$scratch/shown.ppm" $bx $by $BOX_W "$BOX_H" '#000000' 8)"
-((n >= 20)) || fail "bordered: no dark border ($n pixels)"
-point 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "bordered: not restored"
-stop_vantelo
-run_vantelo $'Text colour (RRGGBB): 00FF00\nBackground colour (RRGGBB): 000000\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): X\n'
-point $((bx + 40)) 479  # off the close strip, so no close box on the frame
-wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "boxed: no text in the box"
+dark_border() {
+  local n
+  n="$(count_colour "$shown" $bx $by $BOX_W "$BOX_H" '#000000' 8)"
+  ((n >= 20)) || fail "no dark border ($n pixels)"
+}
+expect="$bx $by $BOX_W $BOX_H #00FF00 3" \
+  box_case "the bordered look" $'Text colour (RRGGBB): 00FF00\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): B\n' \
+  639 479 "$D" dark_border
 # Frame: black screened with grey; inside: black.
-n="$(count_colour "$scratch/shown.ppm" $bx $by $BOX_W 1 '#818181')"
-((n == BOX_W)) || fail "boxed: top edge has $n of $BOX_W frame pixels"
-n="$(count_colour "$scratch/shown.ppm" $((bx + 1)) $((by + 1)) $((BOX_W - 2)) 1 '#000000')"
-((n == BOX_W - 2)) || fail "boxed: second row has $n of $((BOX_W - 2)) fill pixels"
-point 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "boxed: not restored"
-stop_vantelo
-end_case
-stop_x
+boxed_frame() {
+  local n
+  n="$(count_colour "$shown" $bx $by $BOX_W 1 '#818181')"
+  ((n == BOX_W)) || fail "top edge has $n of $BOX_W frame pixels"
+  n="$(count_colour "$shown" $((bx + 1)) $((by + 1)) $((BOX_W - 2)) 1 '#000000')"
+  ((n == BOX_W - 2)) || fail "second row has $n of $((BOX_W - 2)) fill pixels"
+}
+# The pointer off the close strip, so no close box on the frame.
+box_case "the boxed look" \
+  $'Text colour (RRGGBB): 00FF00\nBackground colour (RRGGBB): 000000\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): X\n' \
+  $((bx + 40)) 479 "$D" boxed_frame
+stop_xvfb
 
 # Xvfb keeps depth-24 pixels in 32 bits; a 30-bit screen orders its channels
 # in 10-bit fields, which the backend converts from and to the loop's 8 bits.
 # The pixels the box leaves as the desktop keep all their 10 bits, and the
 # server repaints the desktop when the box goes. The root's colour has low
 # bits that 8 bits widened cannot give back.
-begin "30-bit screen: shown in the corner, the desktop's 10 bits kept inside it, restored"
+deep_before() { xwd -root -silent >"$scratch/before.xwd"; }
+# The box's bottom row is background (the text keeps 3 rows from the edge).
+deep_shown() {
+  xwd -root -silent >"$scratch/shown.xwd"
+  deep_pixels="$(xwd_pixels "$scratch/before.xwd" $bx $((480 - 1)) $BOX_W)"
+  local b
+  b="$(xwd_pixels "$scratch/shown.xwd" $bx $((480 - 1)) $BOX_W)"
+  note "the desktop's pixels: ${deep_pixels:0:17}, under the box: ${b:0:17}"
+  [[ -n "$deep_pixels" && "$deep_pixels" == "$b" ]] || fail "the box's background lost bits: ${deep_pixels:0:40} became ${b:0:40}"
+}
+deep_after() {
+  xwd -root -silent >"$scratch/after.xwd"
+  [[ "$(xwd_pixels "$scratch/after.xwd" $bx $((480 - 1)) $BOX_W)" == "$deep_pixels" ]] || fail "the restored pixels lost bits"
+}
 start_x 640x480x30
 convert -size 64x48 -depth 16 'xc:#3FE07FE01FE0' "$scratch/deep.png"
 display -window root "$scratch/deep.png"
-point 320 240
-shot "$scratch/before.ppm"
-xwd -root -silent >"$scratch/before.xwd"
-run_vantelo "$SOLID_GREEN"
-point 639 479
-wait_for 5 box_shown_at $bx $by $BOX_W "$BOX_H" '#00FF00' || fail "no box"
-xwd -root -silent >"$scratch/shown.xwd"
-# The box's bottom row is background (the text keeps 3 rows from the edge).
-a="$(xwd_pixels "$scratch/before.xwd" $bx $((480 - 1)) $BOX_W)"
-b="$(xwd_pixels "$scratch/shown.xwd" $bx $((480 - 1)) $BOX_W)"
-echo "     the desktop's pixels: ${a:0:17}, under the box: ${b:0:17}"
-[[ -n "$a" && "$a" == "$b" ]] || fail "the box's background lost bits: ${a:0:40} became ${b:0:40}"
-point 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "not restored"
-xwd -root -silent >"$scratch/after.xwd"
-[[ "$(xwd_pixels "$scratch/after.xwd" $bx $((480 - 1)) $BOX_W)" == "$a" ]] || fail "the restored pixels lost bits"
-stop_vantelo
-stop_x
-end_case
+box_before=deep_before box_after=deep_after \
+  box_case "30-bit screen: shown in the corner, the desktop's 10 bits kept inside it, restored" "$SOLID_GREEN" \
+  639 479 "$D" deep_shown
+stop_xvfb
 
 # The dialog closes by Return, Escape or its OK button; each time the program
 # then ends with exit code 1.
 begin "16-bit screen: unseen until the corner, then the dialog; exit code 1 after Return, Escape, OK"
 start_x 640x480x16
 for how in Return Escape OK; do
-  point 320 240
+  pointer "$away_x" "$away_y"
   run_vantelo ""
   sleep 0.5
   if xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; then
     fail "$how: dialog shown before the pointer reached the corner"
   fi
-  point 639 479
+  pointer 639 479
   if wid="$(timeout 10 xdotool search --sync --onlyvisible --name '^Error$' | head -n 1)" && [[ -n "$wid" ]]; then
     case "$how" in
       OK)
         eval "$(xdotool getwindowgeometry --shell "$wid")"
         # The button: centred, 16 pixels above the bottom edge.
-        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 16 - 4)) click 1
+        pointer $((X + WIDTH / 2)) $((Y + HEIGHT - 16 - 4))
+        xdotool click 1
         ;;
       *) xdotool key "$how" ;;
     esac
@@ -518,29 +412,29 @@ for how in Return Escape OK; do
   fi
   stop_vantelo
 done
-stop_x
+stop_xvfb
 end_case
 
 # --- waiting with nothing shown --------------------------------------------------------------
 begin "after over 10 s still the box comes as the pointer enters; a warp is seen at the next due wake"
 start_x 640x480x24
-xdotool mousemove 320 240
-shot "$scratch/before.ppm"
+pointer "$away_x" "$away_y"
+shot "$D"
 run_vantelo "$SOLID_GREEN"
 sleep 11
 kill -0 "$vantelo_pid" 2>/dev/null || fail "vantelo ended while waiting"
-xdotool mousemove 639 479
-wait_for 5 box_shown_at $((640 - BOX_W)) 440 $BOX_W 40 '#00FF00' || fail "no box after the long wait"
-xdotool mousemove 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "screen not restored after the pointer left"
+pointer 639 479
+wait_for 5 box_shown_at "$scratch/shown.ppm" "$D" $((640 - BOX_W)) 440 $BOX_W 40 '#00FF00' || fail "no box after the long wait"
+pointer "$away_x" "$away_y"
+wait_for 5 same_as "$D" || fail "screen not restored after the pointer left"
 # A warp alone: no raw motion, so the box comes at the latest with the
 # settings refresh 10 s on.
 command xdotool mousemove 639 479
-wait_for 12 box_shown_at $((640 - BOX_W)) 440 $BOX_W 40 '#00FF00' || fail "warped pointer not noticed"
-xdotool mousemove 320 240
-wait_for 5 same_as "$scratch/before.ppm" || fail "screen not restored after the warp left"
+wait_for 12 box_shown_at "$scratch/shown.ppm" "$D" $((640 - BOX_W)) 440 $BOX_W 40 '#00FF00' || fail "warped pointer not noticed"
+pointer "$away_x" "$away_y"
+wait_for 5 same_as "$D" || fail "screen not restored after the warp left"
 stop_vantelo
-stop_x
+stop_xvfb
 end_case
 
 begin "no display: a message and exit code 2"
