@@ -30,21 +30,9 @@ elif [[ -n "${VANTELO_PREVIOUS:-}" ]]; then
 fi
 # Inside a Wayland session vantelo would choose the compositor.
 unset WAYLAND_DISPLAY
-scratch="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-W=1280 H=800
-Xvfb -displayfd 3 -screen 0 "${W}x${H}x24" -nolisten tcp -noreset 3>"$scratch/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$scratch/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$scratch/display")"
+source "$(dirname "$0")/../tests/common/script.sh"
+source "$(dirname "$0")/../tests/common/xvfb.sh"
+start_xvfb 1280x800x24
 convert -size "${W}x${H}" gradient:gray20-gray70 "$scratch/desktop.png"
 display -window root "$scratch/desktop.png" 2>/dev/null || true
 xdotool mousemove $((W / 2)) $((H / 2))
