@@ -23,6 +23,8 @@
 # run_vantelo PREFS [ENV...]: vantelo in a fresh folder ($work) holding the
 #   font and, when PREFS is not empty, prefs.txt; ENV (NAME=VALUE) added to
 #   its environment. Sets vantelo_pid; stop_vantelo [SIGNAL] stops it.
+# wait_vantelo_exit SECONDS: waits that long at most for vantelo to end, and
+#   sets code to its exit status (empty while it runs).
 # box_case NAME PREFS X Y DESKTOP CHECK [ENV...]: a case: the pointer at X Y
 #   must bring the box, whose shot is then in $shown for the function CHECK
 #   to judge; then the pointer leaves and the screen must be DESKTOP again.
@@ -31,8 +33,8 @@
 # gone_after_leaving DESKTOP: the pointer away, and the screen must be
 #   DESKTOP again.
 # wait_shot FILE CONDITION...: shots into FILE until the condition holds.
-# changed_area A B: the bounding box WxH+X+Y of the pixels that differ;
-#   read_area A B sets it as area and as its parts aw, ah, ax and ay.
+# It brings tests/common/pictures.sh.
+source "$(dirname "${BASH_SOURCE[0]}")/pictures.sh"
 
 run_vantelo() {
   work="$scratch/work.$RANDOM"
@@ -49,19 +51,19 @@ run_vantelo() {
 
 stop_vantelo() { kill ${1:-} "$vantelo_pid" 2>/dev/null; wait "$vantelo_pid" 2>/dev/null; }
 
+vantelo_ended() { ! kill -0 "$vantelo_pid" 2>/dev/null; }
+wait_vantelo_exit() {
+  code=""
+  wait_for "$1" vantelo_ended || return 1
+  wait "$vantelo_pid"
+  code=$?
+}
+
 # Whether vantelo still runs, and the end of what it said: for a missing box.
 vantelo_state() {
   kill -0 "$vantelo_pid" 2>/dev/null && echo -n "vantelo running" || echo -n "vantelo ended"
   if declare -F display_state >/dev/null; then display_state; fi
   echo "; stderr: $(tail -3 "$work/stderr.txt")"
-}
-
-changed_area() {
-  convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info:
-}
-read_area() {
-  area="$(changed_area "$1" "$2")"
-  read -r aw ah ax ay <<<"$(echo "$area" | tr 'x+' '  ')"
 }
 
 wait_shot() {

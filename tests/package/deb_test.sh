@@ -21,10 +21,9 @@ set -uo pipefail
 deb="$(realpath "$1")"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$(dirname "$0")/../common/script.sh"
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-ok() { echo "ok   $*"; }
+source "$(dirname "$0")/../common/box_case.sh"
+source "$(dirname "$0")/../common/xvfb.sh"
+need_tools dpkg-deb lintian desktop-file-validate file man Xvfb xdotool import convert compare
 
 # --- control data -----------------------------------------------------------------------
 version="$(dpkg-deb -f "$deb" Version)"
@@ -126,10 +125,8 @@ tree_listing() { (cd "$tree" && find . -printf '%M %s %P\n' | LC_ALL=C sort && f
 tree_listing > "$scratch/tree.before"
 
 W=640 H=480
-source "$root/tests/common/xvfb.sh"
 # start_x: a fresh Xvfb, black, on a display number the server picks.
 start_x() { start_xvfb "${W}x${H}x24" -br; }
-stop_x() { stop_xvfb; }
 
 # The box in corner 3 with the pointer on its close strip (the bottom-right
 # pixel): text-colour pixels show, and the close box's frame marks the box's
@@ -140,22 +137,16 @@ measure_box() {
   box_height=""
   import -window root "$scratch/before.ppm"
   move_pointer $((W - 1)) $((H - 1))
-  local end=$((SECONDS + 10)) n=0 change
+  local end=$((SECONDS + 10)) n=0
   while ((SECONDS <= end)); do
     sleep 0.2
     import -window root "$scratch/shown.ppm"
-    n="$(convert "$scratch/shown.ppm" -fill black +opaque '#80FFC0' -fill white -opaque '#80FFC0' \
-      -format '%[fx:round(mean*w*h)]' info:)"
+    n="$(colour_count "$scratch/shown.ppm" 0 0 "$W" "$H" '#80FFC0')"
     ((n >= 20)) || continue
-    compare "$scratch/before.ppm" "$scratch/shown.ppm" -compose src -highlight-color white \
-      -lowlight-color black "$scratch/diff.png" 2>/dev/null
-    change="$(convert "$scratch/diff.png" -format '%@' info:)"
-    local w="${change%%x*}" rest="${change#*x}"
-    local h="${rest%%+*}"; rest="${rest#*+}"
-    local x="${rest%%+*}" y="${rest#*+}"
+    read_area "$scratch/before.ppm" "$scratch/shown.ppm"
     # All of it in the bottom-right corner, in a box WIDTH (default 150) wide.
-    ((x >= W - ${1:-150} && x + w == W && y + h <= H)) || continue
-    box_height=$((H - y))
+    ((ax >= W - ${1:-150} && ax + aw == W && ay + ah <= H)) || continue
+    box_height=$((H - ay))
     return 0
   done
   return 1
@@ -170,7 +161,6 @@ run_settings_folder() {
   vantelo_pid=$!
   pids+=("$vantelo_pid")
 }
-stop_vantelo() { kill "$vantelo_pid" 2>/dev/null; wait "$vantelo_pid" 2>/dev/null; }
 
 mkdir -p "$scratch/home"
 config="$scratch/config"
@@ -197,7 +187,7 @@ left="$(find "$config" "$scratch/home" -mindepth 1 ! -path "$config/vantelo")"
 [[ ! -e "$config/vantelo/prefs.txt" ]] && ok "no prefs.txt created; the settings folder is empty" \
   || fail "prefs.txt was created"
 stop_vantelo
-stop_x
+stop_xvfb
 tree_listing > "$scratch/tree.after"
 cmp -s "$scratch/tree.before" "$scratch/tree.after" && ok "nothing in the installed tree changed" \
   || { fail "the installed tree changed:"; diff "$scratch/tree.before" "$scratch/tree.after"; }
@@ -212,7 +202,7 @@ else
   fail "with the installed font.dat in the settings folder the box is ${box_height:-not shown} high, without it ${installed_height:-not shown}"
 fi
 stop_vantelo
-stop_x
+stop_xvfb
 rm "$config/vantelo/font.dat"
 
 # The user's own font in the settings folder wins over the installed one.
@@ -227,7 +217,7 @@ else
   fail "with its own font.dat the box is ${box_height:-not shown} high, as with the installed font (${installed_height:-not shown})"
 fi
 stop_vantelo
-stop_x
+stop_xvfb
 rm "$config/vantelo/font.dat"
 
 # At 200 % the installed font-200.dat, found beside the installed font.dat,
@@ -240,7 +230,7 @@ else
   fail "with Scale 200 the box is ${box_height:-not shown} high, at 100 % ${installed_height:-not shown}"
 fi
 stop_vantelo
-stop_x
+stop_xvfb
 
 if ((failures)); then
   echo "$failures package checks failed"

@@ -211,8 +211,7 @@ no_copy_case() {
   shot "$shown"
   read_area "$scratch/desktop.png" "$shown"
   ((ax >= W - 150 && ay >= H - 40 && aw < 150)) || fail "changes outside the text: $area"
-  text_pixels="$(convert "$shown" -crop "150x40+$((W - 150))+$((H - 40))" +repage \
-    -fill black +opaque '#80FFC0' -fill white -opaque '#80FFC0' -format '%[fx:int(mean*w*h+0.5)]' info:)"
+  text_pixels="$(colour_count "$shown" $((W - 150)) $((H - 40)) 150 40 '#80FFC0')"
   ((text_pixels > 20)) || fail "only $text_pixels pixels of the text colour"
 }
 box_case "without screen copy: Lighten text over a see-through box" "$PREFS_ALL" "$HOURS_X" $((H - 1)) \
@@ -253,13 +252,9 @@ if command -v weston >/dev/null; then
   pids+=("$weston_pid")
   if wait_for 10 test -S "$runtime/wayland-1"; then
     export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-1
-    work="$scratch/work.$RANDOM"
-    mkdir -p "$work"
-    cp "$font" "$work/font.dat"
-    chown -R "$user_id" "$work"
-    (cd "$work" && timeout 20 "${as_user_command[@]}" "$vantelo" 2>"$work/stderr.txt")
-    code=$?
-    [[ "$code" == 5 ]] || fail "exit code $code, not 5"
+    run_vantelo ''
+    wait_vantelo_exit 20 || stop_vantelo
+    [[ "$code" == 5 ]] || fail "exit code '$code', not 5"
     grep -q "does not offer the layer-shell" "$work/stderr.txt" && grep -q "sway" "$work/stderr.txt" ||
       fail "message: $(cat "$work/stderr.txt")"
     [[ "$(wc -l <"$work/stderr.txt")" -le 5 ]] || fail "more than the one message: $(cat "$work/stderr.txt")"

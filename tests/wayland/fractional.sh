@@ -26,6 +26,7 @@ vantelo="$(realpath "$1")"
 font="$(realpath "$2")"
 compositor="$(realpath "$3")"
 source "$(dirname "$0")/../common/script.sh"
+source "$(dirname "$0")/../common/pictures.sh"
 need_tools convert compare identify
 
 prefs() {
@@ -34,9 +35,7 @@ prefs() {
 }
 
 # The green text's bounding box in a picture: WIDTHxHEIGHT+X+Y.
-green_area() {
-  convert "$1" -fuzz 2% -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' -format '%@' info:
-}
+green_area() { colour_area "$1" '#00FF00' 2; }
 text_width() { green_area "$1" | cut -dx -f1; }
 text_height() { green_area "$1" | cut -dx -f2 | cut -d+ -f1; }
 

@@ -30,9 +30,6 @@ H=960
 WALLPAPER='#336699'
 source "$(dirname "$0")/session.sh"
 
-green_area() {
-  convert "$1" -fuzz 2% -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' -format '%@' info:
-}
 # Logical corner and sizes.
 LW=$((W / 2))
 LH=$((H / 2))
@@ -67,7 +64,7 @@ scaled_case() {
   # see-through and only the frame and text would change.
   count="$(compare -metric AE "$scratch/desktop.png" "$shown" null: 2>&1)"
   ((count * 10 > aw * ah * 9)) || fail "only $count pixels of the box's $area changed: no desktop copy"
-  text="$(green_area "$shown")"
+  text="$(colour_area "$shown" '#00FF00' 2)"
   read -r tw th tx ty <<<"$(echo "$text" | tr 'x+' '  ')"
   if ((tw > 0 && tx >= W - box_width && ty >= ay && tx + tw <= W && ty + th <= H)); then
     text_height="$th"

@@ -74,16 +74,28 @@ compositor_alive() {
     fail "the compositor stopped: $(tail -3 "$scratch"/*.log 2>/dev/null)"
 }
 
+# open_window NAME X Y W H COLOUR: a test window in a solid colour, its
+# commands on the descriptor window_fd (it closes at the end of its input),
+# its reports in $scratch/NAME.log, its pid in window_pid; fails when it
+# does not map within 10 s.
+open_window() {
+  local name="$1"
+  shift
+  mkfifo "$scratch/$name.control"
+  "$test_window" "$@" <"$scratch/$name.control" >"$scratch/$name.log" 2>&1 &
+  window_pid=$!
+  pids+=("$window_pid")
+  exec {window_fd}>"$scratch/$name.control"
+  wait_for 10 grep -q '^mapped' "$scratch/$name.log"
+}
+
 # The client window under the corner: X Y W H in a solid colour, its
 # commands on the descriptor $control, its reports in $window_log.
 TW_COLOUR=3366aa
 start_test_window() {
   window_log="$scratch/test_window.log"
-  mkfifo "$scratch/control"
-  "$test_window" "$@" "$TW_COLOUR" <"$scratch/control" >"$window_log" 2>&1 &
-  pids+=($!)
-  exec {control}>"$scratch/control"
-  wait_for 10 grep -q '^mapped' "$window_log" || { echo "the test window did not map: $(cat "$window_log")"; exit 1; }
+  open_window test_window "$@" "$TW_COLOUR" || { echo "the test window did not map: $(cat "$window_log")"; exit 1; }
+  control="$window_fd"
   test_window_id="$(printf '%d' "$(awk '/^mapped/ {print $2; exit}' "$window_log")")"
   to_window focus
 }
@@ -97,7 +109,7 @@ same_as() { shot "$scratch/now.ppm" && cmp -s "$scratch/now.ppm" "$1"; }
 # The rectangle X Y W H is all of one colour.
 all_colour() {
   shot "$scratch/now.ppm" || return 1
-  (($(count_colour "$scratch/now.ppm" "$1" "$2" "$3" "$4" "$5") == $3 * $4))
+  (($(colour_count "$scratch/now.ppm" "$1" "$2" "$3" "$4" "$5") == $3 * $4))
 }
 
 # The raw pixel values (hexadecimal, as the server holds them) of the W
@@ -148,14 +160,10 @@ start_test_window 340 280 300 200
 # repaints it the same. A window shown for a moment settles that before the
 # first reference shot.
 if [[ "$desktop" == mutter ]]; then
-  mkfifo "$scratch/settle.control"
-  "$test_window" 0 0 40 40 ff0000 <"$scratch/settle.control" >"$scratch/settle.log" 2>&1 &
-  pids+=($!)
-  exec {settle_control}>"$scratch/settle.control"
-  wait_for 10 grep -q '^mapped' "$scratch/settle.log"
+  open_window settle 0 0 40 40 ff0000
   sleep 0.5
-  exec {settle_control}>&-
-  wait $!
+  exec {window_fd}>&-
+  wait "$window_pid"
 fi
 sleep 0.5  # let a compositor paint before the first reference shot
 
@@ -205,20 +213,15 @@ box_before=focus_before_box box_after=focus_after_box \
   $((bx + 40)) $((by + 5)) "$D" clicks_pass_through
 
 window_over_box() {
-  mkfifo "$scratch/over.control"
-  "$test_window" 440 400 200 80 ff0000 <"$scratch/over.control" >"$scratch/over.log" 2>&1 &
-  local over_pid=$!
-  pids+=("$over_pid")
-  exec {over_control}>"$scratch/over.control"
-  wait_for 10 grep -q '^mapped' "$scratch/over.log" || fail "the covering window did not map"
+  open_window over 440 400 200 80 ff0000 || fail "the covering window did not map"
   wait_for 5 over_and_box || fail "the box is not above the window that came over it"
-  exec {over_control}>&-  # the window closes at the end of its input
-  wait "$over_pid" 2>/dev/null
+  exec {window_fd}>&-
+  wait "$window_pid" 2>/dev/null
 }
 over_and_box() {
   shot "$scratch/now.ppm" || return 1
-  (($(count_colour "$scratch/now.ppm" 445 405 40 40 '#FF0000') == 1600)) &&
-    (($(count_colour "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#00FF00' 2) >= 20))
+  (($(colour_count "$scratch/now.ppm" 445 405 40 40 '#FF0000') == 1600)) &&
+    (($(colour_count "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#00FF00' 2) >= 20))
 }
 box_case "a window mapped over the shown box: the box is raised above it again" "$SOLID_GREEN" \
   $((bx + 40)) $((by + 5)) "$D" window_over_box
@@ -235,7 +238,7 @@ to_window colour 993300
 wait_for 5 window_said '^painted 993300' || fail "the test window did not repaint"
 pointer "$away_x" "$away_y"
 wait_for 5 all_colour $bx $by $BOX_W "$BOX_H" '#993300' ||
-  fail "$((BOX_W * BOX_H - $(count_colour "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#993300'))) stale pixels in the box's place"
+  fail "$((BOX_W * BOX_H - $(colour_count "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#993300'))) stale pixels in the box's place"
 stop_vantelo
 mark_window_log
 to_window colour "$TW_COLOUR"
@@ -247,7 +250,7 @@ killed_leaves_nothing() {
   kill -KILL "$vantelo_pid"
   wait "$vantelo_pid" 2>/dev/null
   if ! wait_for 5 same_as "$D"; then
-    fail "$(count_colour "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#00FF00' 2) box pixels left on screen"
+    fail "$(colour_count "$scratch/now.ppm" $bx $by $BOX_W "$BOX_H" '#00FF00' 2) box pixels left on screen"
   fi
 }
 box_case "killed with SIGKILL while shown: nothing of the box stays" "$SOLID_GREEN" 639 479 "$D" killed_leaves_nothing
@@ -331,7 +334,7 @@ xprop -root -remove _NET_WORKAREA
 # The border darkens the gradient around the letters: darker pixels appear.
 dark_border() {
   local n
-  n="$(count_colour "$shown" $bx $by $BOX_W "$BOX_H" '#000000' 8)"
+  n="$(colour_count "$shown" $bx $by $BOX_W "$BOX_H" '#000000' 8)"
   ((n >= 20)) || fail "no dark border ($n pixels)"
 }
 expect="$bx $by $BOX_W $BOX_H #00FF00 3" \
@@ -340,9 +343,9 @@ expect="$bx $by $BOX_W $BOX_H #00FF00 3" \
 # Frame: black screened with grey; inside: black.
 boxed_frame() {
   local n
-  n="$(count_colour "$shown" $bx $by $BOX_W 1 '#818181')"
+  n="$(colour_count "$shown" $bx $by $BOX_W 1 '#818181')"
   ((n == BOX_W)) || fail "top edge has $n of $BOX_W frame pixels"
-  n="$(count_colour "$shown" $((bx + 1)) $((by + 1)) $((BOX_W - 2)) 1 '#000000')"
+  n="$(colour_count "$shown" $((bx + 1)) $((by + 1)) $((BOX_W - 2)) 1 '#000000')"
   ((n == BOX_W - 2)) || fail "second row has $n of $((BOX_W - 2)) fill pixels"
 }
 # The pointer off the close strip, so no close box on the frame.
@@ -400,11 +403,7 @@ for how in Return Escape OK; do
         ;;
       *) xdotool key "$how" ;;
     esac
-    code=""
-    for _ in $(seq 50); do
-      kill -0 "$vantelo_pid" 2>/dev/null || { wait "$vantelo_pid"; code=$?; break; }
-      sleep 0.1
-    done
+    wait_vantelo_exit 5
     [[ "$code" == 1 ]] || fail "$how: exit code '$code' after closing the dialog, not 1"
     grep -q "Vantelo currently only works in 24/32-bit modes." "$work/stderr.txt" || fail "$how: message not on stderr"
   else
@@ -438,8 +437,8 @@ stop_xvfb
 end_case
 
 begin "no display: a message and exit code 2"
-work="$scratch/nodisplay"; mkdir -p "$work"
-(cd "$work" && DISPLAY=":4095" "$vantelo" 2>"$work/stderr.txt"); code=$?
+run_vantelo "" DISPLAY=:4095
+wait_vantelo_exit 10
 [[ "$code" == 2 ]] || fail "exit code $code, not 2"
 grep -q "cannot open the X display" "$work/stderr.txt" || fail "no message: $(cat "$work/stderr.txt")"
 end_case

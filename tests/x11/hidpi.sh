@@ -20,11 +20,6 @@ source "$(dirname "$0")/session.sh"
 need_tools xrdb
 start_x 3840x2160x24
 
-# The bounding box (WxH+X+Y) of the green text pixels (within 2 %) in a shot.
-green_box() {
-  convert "$1" -fuzz 2% -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' -format '%@' info:
-}
-
 # The box box_width pixels wide in the corner, a whole pass drawn, its green
 # text in it; sets text_height to the green pixels' height. The reading
 # nearest the corner: uptime.
@@ -38,7 +33,7 @@ scaled_box() {
     fail "the changed pixels are $area; expected a box $box_width wide ending at ${W}x${H}"
   fi
   local text tw th tx ty
-  text="$(green_box "$shown")"
+  text="$(colour_area "$shown" '#00FF00' 2)"
   read -r tw th tx ty <<<"$(echo "$text" | tr 'x+' '  ')"
   if ((tw > 0 && tx >= W - box_width && ty >= ay && tx + tw <= W && ty + th <= H)); then
     note "text pixels in the corner's box ($text)"

@@ -25,13 +25,6 @@ same_image() { cmp -s "$1" "$2"; }
 # case's desktop is shot as it begins, the pointer away.
 desktop_at_start() { pointer "$away_x" "$away_y"; shot "$1"; }
 
-# Pixels of the colour (within FUZZ%) inside the rectangle X Y W H of a shot.
-count_colour() {
-  local file="$1" x="$2" y="$3" w="$4" h="$5" colour="$6" fuzz="${7:-0}"
-  convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -fuzz "${fuzz}%" -fill black +opaque "$colour" \
-    -fill white -opaque "$colour" -format '%[fx:round(mean*w*h)]' info:
-}
-
 # box_shown_at SHOWN DESKTOP X Y W H COLOUR [FUZZ]: a shot (into SHOWN) shows
 # the box inside X Y W H: text-colour pixels in it, nothing changed outside
 # it. The blends' arithmetic turns a 0 channel into 1 or so, hence a small
@@ -39,7 +32,7 @@ count_colour() {
 box_shown_at() {
   local shown="$1" desktop="$2" x="$3" y="$4" w="$5" h="$6" colour="$7" fuzz="${8:-2}"
   shot "$shown" || return 1
-  (($(count_colour "$shown" "$x" "$y" "$w" "$h" "$colour" "$fuzz") >= 20)) || return 1
+  (($(colour_count "$shown" "$x" "$y" "$w" "$h" "$colour" "$fuzz") >= 20)) || return 1
   read_area "$desktop" "$shown"
   ((ax >= x && ay >= y && ax + aw <= x + w && ay + ah <= y + h))
 }
