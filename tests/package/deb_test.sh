@@ -4,7 +4,8 @@
 # - its control data: version, computed dependencies, conffiles;
 # - lintian: no error and no warning (overridden tags are not shown);
 # - the files, extracted with dpkg-deb -x: exactly those expected, with
-#   their modes; the manual pages format without warnings; the autostart
+#   their modes; the manual pages format without warnings; the copyright
+#   file carries LICENSE's text and the fonts' licence; the autostart
 #   entry passes desktop-file-validate and starts vantelo --settings-folder;
 # - the extracted vantelo: --version tells the package's version; with
 #   --settings-folder and XDG_CONFIG_HOME in a scratch folder, on Xvfb, the
@@ -98,6 +99,18 @@ for page in man1/vantelo.1 man5/vantelo.5; do
 done
 zcat "$tree/usr/share/doc/vantelo/changelog.gz" | head -n 1 | grep -qF "vantelo ($version)" \
   || fail "the changelog's newest entry is not $version"
+
+# The copyright file: the program under the licence of LICENSE, word for
+# word, and the fonts under their own.
+copyright="$tree/usr/share/doc/vantelo/copyright"
+packaged_licence="$(awk '/^License: Expat$/ { text = ""; grab = 1; next }
+  grab && /^ / { line = substr($0, 2); if (line == ".") line = ""; text = text line "\n"; next }
+  { grab = 0 } END { printf "%s", text }' "$copyright")"
+[[ -n "$packaged_licence" && "$packaged_licence" == "$(tail -n +5 "$root/LICENSE")" ]] \
+  || fail "the copyright file's Expat text is not LICENSE's"
+grep -qx 'Copyright: 2026 The Vantelo developers' "$copyright" || fail "the copyright file names no copyright holder"
+grep -qx 'Files: usr/share/vantelo/\*.dat' "$copyright" && grep -qx 'License: bitstream-vera' "$copyright" \
+  || fail "the copyright file does not give the fonts their licence"
 
 entry="$tree/etc/xdg/autostart/vantelo.desktop"
 if desktop-file-validate "$entry" > "$scratch/desktop.log" 2>&1; then
