@@ -4,7 +4,8 @@
 #   installer_test.sh VANTELO-SETUP.EXE VERSION FONT.DAT
 # - vantelo-setup.exe /S installs vantelo.exe and font.dat (the same bytes
 #   as FONT.DAT), and the scaled fonts font-NNN.dat (the same bytes as those
-#   beside FONT.DAT), into %LOCALAPPDATA%\Vantelo, with its uninstaller;
+#   beside FONT.DAT), into %LOCALAPPDATA%\Vantelo, with its uninstaller
+#   and copyright.txt (the licences, packaging/copyright);
 # - vantelo.exe and the installer carry VERSION in their version records;
 # - the Start-menu entry and the Startup shortcut (.lnk) run vantelo.exe
 #   there with the install folder as their working folder;
@@ -72,6 +73,8 @@ for percent in 125 150 175 200 250 300; do
     || fail "the installed font-$percent.dat is missing or not the built one"
 done
 cmp -s "$(dirname "$setup")/vantelo.exe" "$install/vantelo.exe" || fail "the installed vantelo.exe is not the built one"
+cmp -s "$root/packaging/copyright" "$install/copyright.txt" \
+  || fail "the installed copyright.txt (the licences) is not packaging/copyright"
 ok "installed into $install_windows: $(cd "$install" && ls | tr '\n' ' ')"
 # The version records of the program and the installer (UTF-16 strings).
 version_record() { strings -el "$1" | grep -A1 -x "$2" | sed -n 2p; }
