@@ -147,37 +147,10 @@ fi
 stop_vantelo
 end_case
 
-# The looks against the same box drawn on an X server over the same colour,
-# on the uptime-in-hours band: both must match byte for byte. The reference
-# is taken before and after, since the hours may tick over in between.
-x11_reference() {  # x11_reference PREFS OUT.png
-  local outer_display="${DISPLAY-}"
-  start_xvfb "${W}x${H}x24"
-  convert -size "${W}x${H}" "xc:$WALLPAPER" "$scratch/wall.png"
-  display -window root "$scratch/wall.png"
-  local dir="$scratch/x11.$RANDOM"
-  mkdir -p "$dir"
-  cp "$font" "$dir/font.dat"
-  printf '%s' "$1" >"$dir/prefs.txt"
-  (cd "$dir" && exec env VANTELO_BACKEND=x11 "$vantelo" 2>/dev/null) &
-  local v=$!
-  pids+=("$v")
-  sleep 0.5
-  xdotool mousemove "$HOURS_X" $((H - 5))
-  # Until the box is up, then once more for a whole pass drawn.
-  for _ in $(seq 50); do
-    import -window root "$2"
-    same_image "$2" "$scratch/wall.png" || break
-    sleep 0.1
-  done
-  sleep 0.3
-  import -window root "$2"
-  kill "$v" 2>/dev/null
-  wait "$v" 2>/dev/null
-  stop_xvfb
-  if [[ -n "$outer_display" ]]; then DISPLAY="$outer_display"; else unset DISPLAY; fi
-}
-
+# The looks against the same box drawn on an X server over the same colour
+# (x11_reference, session.sh), on the uptime-in-hours band: both must match
+# byte for byte. The reference is taken before and after, since the hours
+# may tick over in between.
 for look in L S B X D; do
   begin_case "look $look: the box's pixels as on X11"
   prefs="${PREFS_ALL}Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): $look

@@ -12,7 +12,10 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../common/script.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../common/box_case.sh"
 chmod 755 "$scratch"
-need_tools sway swaymsg grim convert compare
+# A script for another compositor names that one's tools in
+# compositor_tools before sourcing this, and replaces pointer, button, shot
+# and case_checks after.
+need_tools ${compositor_tools:-sway swaymsg grim} convert compare
 # Away from every corner's box.
 away_x=100 away_y=100
 
@@ -163,3 +166,37 @@ bands_follow_pointer() {
 
 # For a message about a missing box.
 display_state() { sway_crashed && echo -n ", sway crashed"; }
+
+# x11_reference PREFS OUT.png: the screen of an Xvfb of its own (WxH, the
+# wallpaper colour; tests/common/xvfb.sh, which the script sources) with a
+# vantelo of those settings showing its box, the pointer on the
+# uptime-in-hours band of a corner-3 box (HOURS_X, H - 5): the same box
+# drawn where the desktop is read exactly, for the Wayland looks to be
+# compared with.
+x11_reference() {  # x11_reference PREFS OUT.png
+  local outer_display="${DISPLAY-}"
+  start_xvfb "${W}x${H}x24"
+  convert -size "${W}x${H}" "xc:$WALLPAPER" "$scratch/wall.png"
+  display -window root "$scratch/wall.png"
+  local dir="$scratch/x11.$RANDOM"
+  mkdir -p "$dir"
+  cp "$font" "$dir/font.dat"
+  printf '%s' "$1" >"$dir/prefs.txt"
+  (cd "$dir" && exec env VANTELO_BACKEND=x11 "$vantelo" 2>/dev/null) &
+  local v=$!
+  pids+=("$v")
+  sleep 0.5
+  xdotool mousemove "$HOURS_X" $((H - 5))
+  # Until the box is up, then once more for a whole pass drawn.
+  for _ in $(seq 50); do
+    import -window root "$2"
+    same_image "$2" "$scratch/wall.png" || break
+    sleep 0.1
+  done
+  sleep 0.3
+  import -window root "$2"
+  kill "$v" 2>/dev/null
+  wait "$v" 2>/dev/null
+  stop_xvfb
+  if [[ -n "$outer_display" ]]; then DISPLAY="$outer_display"; else unset DISPLAY; fi
+}
