@@ -14,9 +14,12 @@
 # screen as it found them, so the cases stay independent. TEST_WINDOW
 # (tests/x11/test_window.cpp) is a client window lying under the box's
 # corner: it reports the clicks and the focus it gets, and repaints itself on
-# command. Everything started here is stopped on exit, by its pid, failed or
-# not. Waits poll for the condition with a time limit instead of sleeping a
-# fixed time.
+# command. Most cases go through box_case (tests/common/box_case.sh: the
+# desktop shot, vantelo started, the pointer brings the box, the case's
+# check, the pointer leaves, the screen as before); those it does not fit
+# are written out. Everything started here is stopped on exit, by its pid,
+# failed or not. Waits poll for the condition with a time limit instead of
+# sleeping a fixed time.
 set -uo pipefail
 desktop="$1"
 vantelo="$(realpath "$2")"
