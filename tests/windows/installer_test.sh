@@ -27,19 +27,18 @@ work="$root/build/wine/setup-test"
 export WINEPREFIX="$root/build/wine/setup-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-failures=0
-xvfb_pid=""
+source "$root/tests/common/script.sh"
+source "$root/tests/common/xvfb.sh"
+source "$root/tests/common/pictures.sh"
+need_tools wine wineboot wineserver winepath Xvfb xdotool import convert compare strings python3
 
 cleanup() {
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
   wineserver -k 2>/dev/null
+  stop_started
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-ok() { echo "ok   $*"; }
-die() { echo "FAIL: $*"; exit 1; }
+die() { fail "$@"; exit 1; }
 
 rm -rf "$WINEPREFIX" "$work"
 mkdir -p "$WINEPREFIX" "$work"
@@ -106,17 +105,7 @@ reg_value() { wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s
 ok "uninstall entry: Vantelo $(reg_value DisplayVersion), $(reg_value UninstallString)"
 
 # --- the installed program on a virtual screen -----------------------------------------
-# A display number with no server and no lock file.
-n=""
-for candidate in $(seq 141 190); do
-  if [[ ! -e /tmp/.X$candidate-lock && ! -e /tmp/.X11-unix/X$candidate ]]; then n="$candidate"; break; fi
-done
-[[ -n "$n" ]] || die "no free X display number"
-Xvfb ":$n" -screen 0 800x600x24 -br -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.2; done
-xdpyinfo > /dev/null 2>&1 || die "Xvfb did not start: $(cat "$work/xvfb.log")"
+start_xvfb 800x600x24 -br
 
 # The user's settings in the install folder: green text, solid.
 printf 'Text colour (RRGGBB): 00FF00\r\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): S\r\n' > "$install/prefs.txt"
@@ -135,15 +124,10 @@ for i in $(seq 60); do
   ((i % 8 == 1)) && xdotool mousemove 798 598 mousemove 799 599
   sleep 0.5
   import -window root "$work/shown.ppm"
-  green="$(convert "$work/shown.ppm" -crop 150x60+650+540 +repage -fuzz 2% -fill black +opaque '#00FF00' \
-    -fill white -opaque '#00FF00' -format '%[fx:round(mean*w*h)]' info:)"
+  green="$(colour_count "$work/shown.ppm" 650 540 150 60 '#00FF00' 2)"
   ((green > 20)) || continue
-  compare "$work/before.ppm" "$work/shown.ppm" -compose src -highlight-color white -lowlight-color black \
-    "$work/diff.png" 2>/dev/null
-  change="$(convert "$work/diff.png" -format '%@' info:)"
-  rest="${change#*x}"; rest="${rest#*+}"
-  x="${rest%%+*}" y="${rest#*+}"
-  ((x >= 650)) && box_height=$((600 - y)) && break
+  read_area "$work/before.ppm" "$work/shown.ppm"
+  ((ax >= 650)) && box_height=$((600 - ay)) && break
 done
 # Without a font.dat in its working folder the program draws with a blank
 # font of 1-pixel glyphs, in a box 7 pixels high.

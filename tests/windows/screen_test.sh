@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# vantelo.exe (made by scripts/build-windows) under Wine on virtual X
+# servers (Xvfb), in the Wine prefix scripts/test-windows made:
+#   screen_test.sh BUILD_FOLDER
+#   - at 24 bits: with the pointer moved into corner 3 the box shows pixels
+#     of the text colour and its reading keeps changing, and with the
+#     pointer moved away the screen is back byte for byte;
+#   - with Wine's screen at 192 dpi (the LogPixels value, as Windows' 200 %
+#     display scaling): the box, in the boxed look, is 300 pixels wide in
+#     corner 3, drawn with font-200.dat, and the screen is back byte for
+#     byte after it;
+#   - on a 16-bit screen: once the pointer reaches the corner the error
+#     message box shows, and closing it (Return) ends the program with exit
+#     code 1.
+# Wine cannot pass the state of keys and mouse buttons through to
+# GetAsyncKeyState here (the X server delivers them to no Wine window), so
+# the close box and the PHT export key are not driven; the popup tests on
+# the simulated platform cover them. Wine learns the pointer's place only
+# from the X server's motion events, so a pointer that rests where it was
+# when the program started is not seen there: the pointer comes after Wine
+# has started, and is nudged inside the corner now and then.
+# Everything started here is stopped on exit.
+set -uo pipefail
+build="$(realpath "$1")"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+export WINEPREFIX="${WINEPREFIX:-$root/build/wine/prefix}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+source "$root/tests/common/script.sh"
+source "$root/tests/common/xvfb.sh"
+source "$root/tests/common/pictures.sh"
+need_tools wine wineserver Xvfb xdotool import convert
+cleanup() {
+  wineserver -k 2>/dev/null
+  stop_started
+}
+trap cleanup EXIT
+
+# start_exe NAME DEPTH [PREFS]: vantelo.exe with its fonts (and PREFS as its
+# prefs.txt; without one, the start settings: corner 3, text 80FFC0 in
+# Lighten) in a fresh folder, on a new 800 x 600 Xvfb of DEPTH bits, the
+# pointer in the middle; NAME names its log.
+start_exe() {
+  start_xvfb "800x600x$2" -br
+  run="$scratch/run.$1"
+  mkdir -p "$run"
+  cp "$build"/vantelo.exe "$build"/font.dat "$build"/font-*.dat "$run/"
+  [[ -z "${3:-}" ]] || printf '%s' "$3" >"$run/prefs.txt"
+  xdotool mousemove 400 300
+  screen_shot "$scratch/before.ppm"
+  (cd "$run" && exec wine vantelo.exe >"$scratch/vantelo-$1.log" 2>&1) &
+  program=$!
+  pids+=("$program")
+  sleep 5
+}
+stop_exe() {
+  kill "$program" 2>/dev/null
+  wineserver -k 2>/dev/null
+  wait "$program" 2>/dev/null
+  stop_xvfb
+}
+# The pointer into the corner every eighth try.
+nudge() { ((${1} % 8 == 1)) && xdotool mousemove 798 598 mousemove 799 599; }
+
+screen_shot() { import -window root -depth 8 "$1"; }
+restored() { screen_shot "$scratch/after.ppm" && cmp -s "$scratch/before.ppm" "$scratch/after.ppm"; }
+# After the pointer leaves, the screen as before, byte for byte.
+back_after_leaving() {
+  xdotool mousemove 400 300
+  if wait_for 10 restored; then note "screen restored byte for byte"; else fail "the screen was not restored byte for byte"; fi
+}
+
+begin_case "24 bits: the box in corner 3, its reading changing, the screen restored"
+start_exe 24 24
+text_pixels=0
+for i in $(seq 60); do
+  kill -0 "$program" 2>/dev/null || { cat "$scratch/vantelo-24.log"; fail "vantelo.exe ended"; break; }
+  nudge "$i"
+  sleep 0.5
+  screen_shot "$scratch/shown.ppm"
+  text_pixels="$(colour_count "$scratch/shown.ppm" 650 560 150 40 '#80FFC0')"
+  ((text_pixels > 20)) && break
+done
+note "text-colour pixels in the box: $text_pixels"
+if ((text_pixels > 20)); then
+  # The reading is redrawn on every pass: with the pointer at rest the
+  # milliseconds still move on screen.
+  sleep 1
+  screen_shot "$scratch/later.ppm"
+  cmp -s "$scratch/shown.ppm" "$scratch/later.ppm" && fail "the reading does not change while the pointer rests"
+  back_after_leaving
+else
+  fail "no popup with the text colour in corner 3"
+fi
+stop_exe
+end_case
+
+begin_case "192 dpi: a box 300 pixels wide drawn with font-200.dat, the screen restored"
+# Wine takes the screen's DPI from LogPixels; set for this case, removed after.
+if wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >"$scratch/reg.log" 2>&1; then
+  wineserver -k 2>/dev/null
+  start_exe 192 24 $'Text colour (RRGGBB): 00FF00\r\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): X\r\n'
+  area=""
+  for i in $(seq 60); do
+    kill -0 "$program" 2>/dev/null || { cat "$scratch/vantelo-192.log"; fail "vantelo.exe ended"; break; }
+    nudge "$i"
+    sleep 0.5
+    screen_shot "$scratch/shown.ppm"
+    # The changed pixels' bounding box: the whole box, filled black.
+    area="$(changed_area "$scratch/before.ppm" "$scratch/shown.ppm")"
+    [[ "$area" == 0x0+* ]] || break
+  done
+  note "the box at 192 dpi: $area"
+  if [[ "$area" =~ ^300x([0-9]+)\+500\+[0-9]+$ ]]; then
+    ((BASH_REMATCH[1] > 21 * 3 / 2)) || fail "the box is ${BASH_REMATCH[1]} pixels high: not drawn with font-200.dat"
+    text_pixels="$(colour_count "$scratch/shown.ppm" 500 540 300 60 '#00FF00' 2)"
+    ((text_pixels > 40)) || fail "no green text in the box ($text_pixels pixels)"
+    note "green text pixels in the box: $text_pixels"
+    back_after_leaving
+  else
+    fail "the box is $area, not 300 pixels wide in corner 3"
+  fi
+  stop_exe
+  wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >"$scratch/reg.log" 2>&1
+  wineserver -k 2>/dev/null
+else
+  fail "LogPixels could not be set: $(cat "$scratch/reg.log")"
+fi
+end_case
+
+begin_case "16 bits: the message box once the pointer reaches the corner, exit code 1 after Return"
+start_exe 16 16
+# The program runs unseen until the pointer reaches the corner.
+if kill -0 "$program" 2>/dev/null; then
+  box=""
+  for i in $(seq 100); do
+    ((i % 12 == 1)) && xdotool mousemove 798 598 mousemove 799 599
+    box="$(xdotool search --name '^Error$' 2>/dev/null | head -n 1)"
+    [[ -n "$box" ]] && break
+    sleep 0.3
+  done
+  if [[ -z "$box" ]]; then
+    fail "no error message box on the 16-bit screen"
+  elif ! kill -0 "$program" 2>/dev/null; then
+    fail "vantelo.exe ended before the message box was closed"
+  else
+    note "message box shown: $(xdotool getwindowname "$box")"
+    xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+    xdotool key Return
+    if wait_for 10 bash -c "! kill -0 $program 2>/dev/null"; then
+      wait "$program"
+      status=$?
+      [[ "$status" == 1 ]] || fail "exit code $status after the message box, not 1"
+    else
+      fail "vantelo.exe still runs after Return on the message box"
+    fi
+  fi
+else
+  cat "$scratch/vantelo-16.log"
+  fail "vantelo.exe ended before the pointer came"
+fi
+stop_exe
+end_case
+
+cases_passed
