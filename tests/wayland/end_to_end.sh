@@ -15,8 +15,9 @@ H=480
 WALLPAPER='#336699'
 source "$(dirname "$0")/session.sh"
 source "$(dirname "$0")/../common/xvfb.sh"
-# The looks' reference: the same box on an X server.
-need_tools Xvfb xdotool import display
+# The looks' reference: the same box on an X server; weston: a compositor
+# without layer-shell.
+need_tools Xvfb xdotool import display weston
 
 # The uptime-in-hours band of a corner-3 box of 150 pixels with both
 # optional readings on: six bands of 25 columns from the right edge, the
@@ -215,30 +216,24 @@ stop_sway
 
 # --- a compositor without layer-shell ---------------------------------------------------
 begin_case "no layer-shell: the message and exit code 5"
-if command -v weston >/dev/null; then
-  runtime="$scratch/runtime.$RANDOM"
-  mkdir -m 700 "$runtime"
-  chown "$user_id" "$runtime"
-  env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" "${as_user_command[@]}" \
-    weston --backend=headless-backend.so --socket=wayland-1 --idle-time=0 >"$runtime/weston.log" 2>&1 &
-  weston_pid=$!
-  pids+=("$weston_pid")
-  if wait_for 10 test -S "$runtime/wayland-1"; then
-    export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-1
-    run_vantelo ''
-    wait_vantelo_exit 20 || stop_vantelo
-    [[ "$code" == 5 ]] || fail "exit code '$code', not 5"
-    grep -q "does not offer the layer-shell" "$work/stderr.txt" && grep -q "sway" "$work/stderr.txt" ||
-      fail "message: $(cat "$work/stderr.txt")"
-    [[ "$(wc -l <"$work/stderr.txt")" -le 5 ]] || fail "more than the one message: $(cat "$work/stderr.txt")"
-  else
-    fail "weston did not start: $(tail -3 "$runtime/weston.log")"
-  fi
-  kill "$weston_pid" 2>/dev/null
-  wait "$weston_pid" 2>/dev/null
+new_runtime
+env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" "${as_user_command[@]}" \
+  weston --backend=headless-backend.so --socket=wayland-1 --idle-time=0 >"$runtime/weston.log" 2>&1 &
+weston_pid=$!
+pids+=("$weston_pid")
+if wait_for 10 test -S "$runtime/wayland-1"; then
+  export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-1
+  run_vantelo ''
+  wait_vantelo_exit 20 || stop_vantelo
+  [[ "$code" == 5 ]] || fail "exit code '$code', not 5"
+  grep -q "does not offer the layer-shell" "$work/stderr.txt" && grep -q "sway" "$work/stderr.txt" ||
+    fail "message: $(cat "$work/stderr.txt")"
+  [[ "$(wc -l <"$work/stderr.txt")" -le 5 ]] || fail "more than the one message: $(cat "$work/stderr.txt")"
 else
-  fail "weston is not installed (scripts/packages)"
+  fail "weston did not start: $(tail -3 "$runtime/weston.log")"
 fi
+kill "$weston_pid" 2>/dev/null
+wait "$weston_pid" 2>/dev/null
 end_case
 
 cases_passed

@@ -39,13 +39,19 @@ stop_session() {
 }
 trap stop_session EXIT
 
+# new_runtime: a fresh runtime folder for a compositor, $runtime, owned by
+# the user the compositor runs as.
+new_runtime() {
+  runtime="$scratch/runtime.$RANDOM"
+  mkdir -m 700 "$runtime"
+  chown "$user_id" "$runtime"
+}
+
 # start_sway EXTRA-CONFIG: a fresh headless sway with a 640x480 output of one
 # wallpaper colour and a pointer device; sets the environment for the
 # clients.
 start_sway() {
-  runtime="$scratch/runtime.$RANDOM"
-  mkdir -m 700 "$runtime"
-  chown "$user_id" "$runtime"
+  new_runtime
   blank_cursor_theme "$runtime/icons/blank/cursors"
   cat >"$runtime/config" <<EOF
 output HEADLESS-1 resolution ${W}x${H} position 0 0 bg $WALLPAPER solid_color
