@@ -14,38 +14,19 @@ W=640
 H=480
 WALLPAPER='#336699'
 source "$(dirname "$0")/session.sh"
+source "$(dirname "$0")/cases.sh"
 source "$(dirname "$0")/../common/xvfb.sh"
 # The looks' reference: the same box on an X server; weston: a compositor
 # without layer-shell.
 need_tools Xvfb xdotool import display weston
 
-# The uptime-in-hours band of a corner-3 box of 150 pixels with both
-# optional readings on: six bands of 25 columns from the right edge, the
-# second. Its text changes once in 36 seconds, the same in every process.
-HOURS_X=$((W - 1 - 37))
-PREFS_ALL='Tev date: on
-PHT: on
-'
-# Boxed: the whole box differs from the desktop, so its rectangle shows.
-PREFS_BOXED='Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): X
-'
-
 # --- the box on the default output ----------------------------------------------
 start_sway ""
 shot "$scratch/desktop.png"
 
-corner3_case() {
-  read_area "$scratch/desktop.png" "$shown"
-  ((aw == 150 && ax + aw == W && ay + ah == H && ah < 40)) || fail "box not in the bottom right corner: $area"
-  bands_follow_pointer "$HOURS_X" $((W - 1 - 62)) $((H - 5))
-}
 box_case "corner 3: shows at the pointer's arrival, band by pointer, gone byte for byte" "$PREFS_ALL$PREFS_BOXED" \
   $((W - 1)) $((H - 1)) "$scratch/desktop.png" corner3_case
 
-corner7_case() {
-  read_area "$scratch/desktop.png" "$shown"
-  ((ax == 0 && ay == 0 && aw == 150 && ah < 40)) || fail "box not in the top left corner: $area"
-}
 box_case "corner 7 (top left)" "${PREFS_BOXED}Corner number (hint- look at NumPad): 7
 " 0 0 "$scratch/desktop.png" corner7_case
 
@@ -113,40 +94,21 @@ returns_case() {
 box_case "the pointer away from the box and straight back: the box returns" "$PREFS_BOXED" $((W - 1)) $((H - 1)) \
   "$scratch/desktop.png" returns_case
 
-killed_case() {
-  stop_vantelo -KILL
-  wait_shot "$scratch/killed.png" equals "$scratch/desktop.png" "$scratch/killed.png" ||
-    fail "the box stayed after SIGKILL: $(changed_area "$scratch/desktop.png" "$scratch/killed.png")"
-}
 box_case "SIGKILL while shown leaves nothing" '' $((W - 1)) $((H - 1)) "$scratch/desktop.png" killed_case
 
-# Stopped by SIGTERM with the pointer over its box, vantelo takes every
-# surface it made away before it closes its connection (its protocol log
-# shows each destroyed), and still ends by the signal. A program that just
-# vanishes there leaves sway to clean up after it, and sway can then keep
-# the pointer on the vanished surface: the next vantelo's strips under the
-# still pointer were told nothing (a box missed now and then). That next
-# vantelo must show the box with the pointer never moved.
-begin_case "SIGTERM over the box: every surface taken away first; the next vantelo sees the still pointer"
-run_vantelo "$PREFS_BOXED" WAYLAND_DEBUG=1
-if show_at $((W - 1 - 140)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
-  kill "$vantelo_pid"
-  wait "$vantelo_pid"
-  code=$?
-  ((code == 128 + 15)) || fail "exit status $code, not that of SIGTERM"
-  made="$(grep -c 'get_layer_surface(' "$work/stderr.txt")"
-  taken="$(grep -cE 'zwlr_layer_surface_v1@[0-9]+\.destroy\(\)' "$work/stderr.txt")"
-  ((made >= 3 && taken == made)) || fail "$taken of the $made layer surfaces taken away before the end"
-  wait_shot "$scratch/ended.png" equals "$scratch/desktop.png" "$scratch/ended.png" ||
-    fail "the box stayed after SIGTERM: $(changed_area "$scratch/desktop.png" "$scratch/ended.png")"
+# A program that just vanishes at SIGTERM leaves sway to clean up after
+# it, and sway can then keep the pointer on the vanished surface: the next
+# vantelo's strips under the still pointer were told nothing (a box missed
+# now and then). That next vantelo must show the box with the pointer never
+# moved.
+sigterm_then_next() {
+  sigterm_case
   run_vantelo "$PREFS_BOXED"
   wait_shot "$scratch/again.png" differs_from "$scratch/desktop.png" "$scratch/again.png" ||
     fail "the next vantelo showed no box under the still pointer ($(vantelo_state))"
-else
-  fail "no box ($(vantelo_state))"
-fi
-stop_vantelo
-end_case
+}
+box_case "SIGTERM over the box: every surface taken away first; the next vantelo sees the still pointer" \
+  "$PREFS_BOXED" $((W - 1 - 140)) $((H - 1)) "$scratch/desktop.png" sigterm_then_next WAYLAND_DEBUG=1
 
 # The looks against the same box drawn on an X server over the same colour
 # (x11_reference, session.sh), on the uptime-in-hours band: both must match
@@ -201,17 +163,9 @@ start_sway 'bar {
     background #202020
   }
 }'
-bar_shown() {
-  shot "$scratch/bar.png" && [[ "$(convert "$scratch/bar.png" -format "%[hex:p{$((W - 2)),$((H - 2))}]" info:)" == 202020* ]]
-}
-wait_for 10 bar_shown || echo "note: the bar did not show"
-shot "$scratch/bar_desktop.png"
-above_bar_case() {
-  read_area "$scratch/bar_desktop.png" "$shown"
-  ((ay + ah == H - 30 && ax + aw == W && aw == 150)) || fail "box not just above the bar: $area"
-}
+bottom_desktop
 box_case "corner 3 above a bottom bar; the pointer pushed into the screen's corner shows it" "$PREFS_BOXED" \
-  $((W - 1)) $((H - 1)) "$scratch/bar_desktop.png" above_bar_case
+  $((W - 1)) $((H - 1)) "$scratch/bottom_desktop.png" above_bottom_case
 stop_sway
 
 # --- a compositor without layer-shell ---------------------------------------------------

@@ -30,8 +30,7 @@ kwin_shot="$(realpath "$(dirname "${BASH_SOURCE[0]}")/kwin_shot.py")"
 # absolute path) get desktop entries that let them use the screenshot
 # service; KWin refuses it to every other program.
 start_kwin() {
-  runtime="$scratch/runtime.$RANDOM"
-  mkdir -m 700 "$runtime"
+  new_runtime
   cp "$(command -v kwin_wayland)" "$runtime/kwin_wayland"
   mkdir -p "$runtime/.config"
   # No animations: a surface shows and goes at once, as on sway.
