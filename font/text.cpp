@@ -95,10 +95,20 @@ size_t word_end(const uint8_t* text, size_t start, size_t length) {
   }
 }
 
-// The first line's advance of text[0 .. length), walked as draw_walk walks
-// it: characters add their advance; glyph escapes and commands add nothing;
-// a line feed (glyph number 10 too) ends the line. Monospace counts the bytes
-// of the whole walk, line feeds and escapes included.
+// Measuring takes every byte from 1 to MEASURE_ESCAPE_LAST as an escape: the
+// byte and as many payload bytes as its value, adding nothing. For the glyph
+// escape and the command (2 and 5) that is exactly the escape drawing takes;
+// bytes 1, 3, 4, 6 and 7 draw glyphs, but measure as escapes all the same.
+constexpr uint8_t MEASURE_ESCAPE_LAST = 7;
+
+// The first line's advance of text[0 .. length): characters add their
+// advance, escapes (see MEASURE_ESCAPE_LAST) add nothing, and a line feed
+// ends the line. The text ends at a zero where a character is expected or at
+// `length`. The payload of a glyph escape or a command may hold zeros, as in
+// drawing, and one cut short by `length` ends the text; the other escapes are
+// glyphs to drawing, so their payload stops at a zero (the text's end there)
+// as well as at `length`. Monospace counts the bytes of the drawing walk over
+// the whole text, line feeds and escapes included.
 Pixels measure(const uint8_t* text, size_t length) {
   if (text_monospace) {
     size_t bytes = 0;
@@ -110,10 +120,16 @@ Pixels measure(const uint8_t* text, size_t length) {
   int spacing = letter_spacing();
   Pixels width = 0;
   size_t i = 0;
-  for (TextStep step; (step = text_step(text, i, length)).size != 0; i += step.size) {
-    if (step.command) continue;
-    if (step.code == LINE_FEED) break;
-    if (step.size == 1) width += glyph_advance(style, step.code, spacing);
+  while (i < length && text[i] != 0 && text[i] != LINE_FEED) {
+    const uint8_t c = text[i++];
+    if (c > MEASURE_ESCAPE_LAST) {
+      width += glyph_advance(style, c, spacing);
+    } else if (text_escape_bytes(c) != 0) {
+      if (length - i < c) break;
+      i += c;
+    } else {
+      for (size_t skipped = 0; skipped < c && i < length && text[i] != 0; skipped++) i++;
+    }
   }
   return width;
 }

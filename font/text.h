@@ -36,10 +36,13 @@
 // draws (1 byte at depth 1, 3 otherwise: a font made before the depth changed)
 // lays its text out as usual but paints nothing.
 //
-// Measuring walks a text exactly as drawing does (the same escapes, the same
-// end), so a zero inside a payload is payload there too: text_width of "A",
-// a colour command and "BC" is the advance of all three glyphs. Glyph escapes
-// and commands add no width.
+// Measuring takes each byte c from 1 to 7 as an escape followed by c payload
+// bytes, which are skipped and add no width: the glyph escape and every
+// command (2 and 5, walked as drawing walks them, so a zero inside their
+// payload is payload: text_width of "A", a colour command and "BC" is the
+// advance of all three glyphs), and bytes 1, 3, 4, 6 and 7 too, although
+// drawing paints those as glyphs. Their payload ends early at a zero, the
+// end of the text as drawing sees it.
 #pragma once
 
 #include <cstddef>
@@ -80,10 +83,10 @@ void draw_text(int x, int y, int wrap_right, const char* text, int colour);
 void draw_text_bytes(int x, int y, int wrap_right, const char* text, size_t length, int colour);
 
 // The advance of the text's first line in pixels, including the spacing after
-// its last glyph: the advances of its characters, walked as draw_text walks
-// them; glyph escapes and commands add nothing, and a line feed (or glyph
-// number 10) ends the line. Monospace: the bytes of that walk over the whole
-// text (escapes and line feeds included) times current_cell_width, minus 1.
+// its last glyph: the advances of its characters up to the first line feed;
+// escapes (bytes 1 to 7 and their payloads, see the top) add nothing.
+// Monospace: the bytes of the drawing walk over the whole text (escapes and
+// line feeds included) times current_cell_width, minus 1.
 // Without a current font: 10 (monospace needs none). A null text measures as
 // "NULL?", which draw_text draws for it. Like draw_text, it trusts the
 // text's escapes to be whole.

@@ -423,34 +423,57 @@ TEST_P(Text, BoundedTextsEndBeforeAnEscapeCutShortByTheirLength) {
   EXPECT_EQ(picture(), draw("A A", 0, 0, 12));
 }
 
-// Measuring walks the text as drawing does: only bytes 2 and 5 start escapes,
-// a zero inside an escape is payload, glyph escapes and commands add no width,
-// and a line feed (also glyph number 10) ends the first line. Monospace counts
-// the bytes of the same walk.
-TEST_P(Text, MeasuringWalksTheTextAsDrawingDoes) {
+// Measuring: each byte c from 1 to 7 starts an escape of c payload bytes that
+// adds nothing. For 2 and 5 that is the escape drawing takes, zeros in the
+// payload included; for 1, 3, 4, 6 and 7 (glyphs to drawing) the payload
+// stops at a zero, where drawing's text ends. A line feed ends the first
+// line. Monospace counts the bytes of the drawing walk.
+TEST_P(Text, MeasuringSkipsEscapesOfBytesOneToSeven) {
   layout_font();
   const std::string colour = command(TEXT_CMD_COLOUR, 0x00FF00);  // command byte 0
   const struct {
+    const char* name;
     std::string text;
     int width;
     int monospace_bytes;
   } cases[] = {
-      {"A" + colour + "BC", 3 + 4 + 5, 9},
-      {bytes({'A', 2, 1, 1, 'B'}), 3 + 4, 5},  // glyph 257 adds nothing
-      {bytes({'A', 2, 1, 0, 'B'}), 3 + 4, 5},  // glyph 256: its zero is payload
-      {command(TEXT_CMD_PEN_X, 0) + "i", 2, 7},
-      {bytes({'A', 5, 9, 'B', 0, 10, ' '}) + "i", 3 + 2, 8},  // an unknown command's payload
-      {bytes({3, 'B', 'A'}), 1 + 4 + 3, 3},  // byte 3 is a glyph (0 wide), as drawn
-      {bytes({'A', 2, 0, 10, 'B'}), 3, 5},   // glyph number 10 ends the line
-      {"A" + colour + "\nBC", 3, 10},
+      {"colour command", "A" + colour + "BC", 3 + 4 + 5, 9},
+      {"glyph 257 adds nothing", bytes({'A', 2, 1, 1, 'B'}), 3 + 4, 5},
+      {"glyph 256: its zero is payload", bytes({'A', 2, 1, 0, 'B'}), 3 + 4, 5},
+      {"pen command", command(TEXT_CMD_PEN_X, 0) + "i", 2, 7},
+      {"an unknown command's payload", bytes({'A', 5, 9, 'B', 0, 10, ' '}) + "i", 3 + 2, 8},
+      {"glyph number 10 is payload too", bytes({'A', 2, 0, 10, 'B'}), 3 + 4, 5},
+      {"byte 1 skips one", bytes({1, 'B', 'A'}), 3, 3},
+      {"byte 3 skips three", bytes({'i', 3, 'B', 'A', 'C', 'A'}), 2 + 3, 6},
+      {"byte 4 skips four", bytes({4, 'A', 'B', 'C', 'i', 'B'}), 4, 6},
+      {"byte 6 skips six", bytes({6, 'A', 'A', 'A', 'A', 'A', 'A', 'C'}), 5, 8},
+      {"byte 7 skips seven", bytes({'A', 7, 'B', 'B', 'B', 'B', 'B', 'B', 'B', 'i'}), 3 + 2, 10},
+      {"a line feed in a skipped payload", bytes({'A', 3, 10, 'B', 'C', 'i'}), 3 + 2, 6},
+      {"byte 7 cut short by the end", bytes({'A', 'B', 7, 'C', 'C'}), 3 + 4, 5},
+      {"byte 6 then the end: nothing more", bytes({'i', 6}), 2, 2},
+      {"line feed after a colour", "A" + colour + "\nBC", 3, 10},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(c.name);
     text_monospace = 0;
     EXPECT_EQ(text_width(c.text.c_str()), c.width);
     EXPECT_EQ(text_width_bytes(c.text.data(), c.text.size()), c.width);
     text_monospace = 1;
     EXPECT_EQ(text_width(c.text.c_str()), c.monospace_bytes * 5 - 1);
+  }
+  text_monospace = 0;
+}
+
+// A byte 1, 3, 4, 6 or 7 near the end of a bounded text skips no further
+// than the length: the buffer is exactly that long, so a sanitizer build
+// catches a read past it.
+TEST_P(Text, MeasuringEscapesStopAtTheLength) {
+  layout_font();
+  for (uint8_t c : {1, 3, 4, 6, 7}) {
+    const std::string text = bytes({'A', c, 'B', 'B'});
+    std::unique_ptr<char[]> buffer(new char[text.size()]);
+    std::memcpy(buffer.get(), text.data(), text.size());
+    EXPECT_EQ(text_width_bytes(buffer.get(), text.size()), c == 1 ? 3 + 4 : 3) << int(c);
   }
 }
 
