@@ -76,15 +76,78 @@ bool breaks_line(const char* text, bool is_key) {
 
 }  // namespace
 
-PrefsTable prefs_read(const char* path) {
+char* prefs_read_line(FILE* stream) {
+  if (!stream) return nullptr;
+  const long start = ftell(stream);
+  if (start < 0) return nullptr;
+
+  char* line = nullptr;
+  size_t length = 0;
+  for (int attempt = 0;; attempt++) {
+    if (attempt > 0 && fseek(stream, start, SEEK_SET) != 0) {
+      free(line);
+      return nullptr;
+    }
+    size_t count = 0;
+    int c;
+    while ((c = fgetc(stream)) != EOF && !is_line_end(c)) count++;
+
+    free(line);
+    line = static_cast<char*>(malloc(count + 1));
+    if (fseek(stream, start, SEEK_SET) != 0) {
+      free(line);
+      return nullptr;
+    }
+    length = count ? fread(line, 1, count, stream) : 0;
+    // Fewer bytes than counted: the file changed under us. Count again.
+    if (length == count || attempt == PREFS_LINE_READ_RETRIES) break;
+  }
+  // Only a file that changed between the passes can put a line end here.
+  for (size_t i = 0; i < length; i++)
+    if (is_line_end(static_cast<unsigned char>(line[i]))) length = i;
+  line[length] = '\0';
+
+  if (fgetc(stream) == '\r') {
+    const int next = fgetc(stream);
+    if (next != '\n' && next != EOF) fseek(stream, -1, SEEK_CUR);
+  }
+  // ferror too: a stream that fails (a folder opened as a file) must end the
+  // caller's loop rather than give empty lines for ever.
+  if (length == 0 && (feof(stream) || ferror(stream))) {
+    free(line);
+    return nullptr;
+  }
+  return line;
+}
+
+PrefsTable prefs_read(const char* path) { return prefs_read_file(path, nullptr); }
+
+PrefsTable prefs_read_file(const char* path, PrefsReadStatus* status) {
+  PrefsReadStatus ignored;
+  if (!status) status = &ignored;
+  *status = PREFS_READ_DONE;
   PrefsTable table = dynarray_create(sizeof(PrefsEntry));
-  // One read of the whole file (at most PREFS_MAX_FILE_SIZE bytes, regular
-  // files only), then one pass over the bytes. Empty lines hold no ':', so
-  // CR LF need not be told from CR and LF: every CR, LF or zero byte simply
-  // ends a line.
-  int32_t size = 0;
-  char* text = reinterpret_cast<char*>(read_file_head(path, &size, PREFS_MAX_FILE_SIZE));
-  if (!text) return table;
+  // One read of the whole file (regular files only), then one pass over the
+  // bytes. One byte past the limit is asked for: when it comes, the file is
+  // too long and none of it is used. Empty lines hold no ':', so CR LF need
+  // not be told from CR and LF: every CR, LF or zero byte simply ends a line.
+  int32_t size = -1;
+  char* text = reinterpret_cast<char*>(read_file_head(path, &size, PREFS_MAX_FILE_SIZE + 1));
+  if (size > PREFS_MAX_FILE_SIZE) {
+    free(text);
+    *status = PREFS_READ_TOO_LARGE;
+    return table;
+  }
+  if (!text) {
+    // Not even opened (an empty file opens and reads as nothing): missing,
+    // or there and not to be read.
+    if (size < 0) {
+      PlatformFileStamp stamp;
+      platform_file_stamp(path, &stamp);
+      *status = stamp.exists ? PREFS_READ_UNREADABLE : PREFS_READ_MISSING;
+    }
+    return table;
+  }
   const char* end = text + size;
   const char* line = text;
   for (const char* at = text; at < end; at++) {

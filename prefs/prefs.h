@@ -17,9 +17,10 @@
 // Reading: a line ends at CR, LF, CR LF (one end), a zero byte or the end of
 // the file. Lines without ":" are dropped; others split at their first ":"
 // into key and value, each trimmed of whitespace, nothing else converted.
-// Only a regular file is read (a FIFO or a device such as /dev/zero reads
-// like a missing file, without waiting), and only its first
-// PREFS_MAX_FILE_SIZE bytes: a longer file reads as if it ended there.
+// Only a regular file is read (a FIFO or a device such as /dev/zero gives
+// an empty table, without waiting), and only one of at most
+// PREFS_MAX_FILE_SIZE bytes: a longer file is not read at all, so that no
+// part of it is taken for the whole.
 //
 // Keys and values the table takes from callers (prefs_set, prefs_set_int,
 // prefs_add_default, prefs_rename_key) must come back from the file as they
@@ -41,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/dynarray.h"
 
@@ -59,11 +61,40 @@ constexpr char PREFS_FILE_NAME[] = "prefs.txt";
 // file needs, and little enough that a huge file cannot flood memory.
 constexpr int32_t PREFS_MAX_FILE_SIZE = 1 << 20;
 
+// How many times a line whose bytes come back shorter than counted (the file
+// changed between the counting pass and the read) is read again.
+constexpr int PREFS_LINE_READ_RETRIES = 3;
+
+// Reads one line from a stream opened in binary mode, without its end, into
+// a new heap block of exactly its length plus one (free()); null at the end
+// of the file. The line ends at CR, LF, CR LF (one end), a zero byte or the
+// end of the file; a line end at the very end adds no empty line after it.
+// The stream is left at the start of the next line. The line's bytes are
+// counted first, then read from the line's start: when fewer arrive than were
+// counted (the file changed meanwhile), the line is counted and read again,
+// PREFS_LINE_READ_RETRIES times at most, and then is the bytes that did
+// arrive, cut at any line-end byte among them. After a read error, or on a
+// stream whose position cannot be told, the result is null once the line in
+// hand is returned. prefs_read does not use it: it takes the whole file in
+// one read and splits it by the same rules.
+char* prefs_read_line(FILE* stream);
+
 // Reads the file in binary mode into a new table, in one pass over its bytes
-// (lines as described at the top); a file that cannot be opened, or is not a
-// regular file, gives an empty one. Free the table with prefs_free in every
-// case.
+// (lines as described at the top); a file that cannot be opened, is not a
+// regular file or is longer than PREFS_MAX_FILE_SIZE gives an empty one.
+// Free the table with prefs_free in every case.
 PrefsTable prefs_read(const char* path);
+
+// What became of a read: why its table is empty, or that it is the file's.
+enum PrefsReadStatus {
+  PREFS_READ_DONE,        // the file was read (it may hold no entry)
+  PREFS_READ_MISSING,     // nothing at the path
+  PREFS_READ_UNREADABLE,  // something there could not be read: no permission, not a regular file
+  PREFS_READ_TOO_LARGE,   // longer than PREFS_MAX_FILE_SIZE, so not read
+};
+
+// prefs_read, telling in *status what became of it.
+PrefsTable prefs_read_file(const char* path, PrefsReadStatus* status);
 
 // The value of the last entry whose key prefix-matches key, or null.
 const char* prefs_lookup(PrefsTable table, const char* key);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -28,6 +29,50 @@ Entries read_entries(const std::string& path) {
   Entries entries = entries_of(table);
   prefs_free(table);
   return entries;
+}
+
+// The lines prefs_read_line gives, one call after another, from a file.
+std::vector<std::string> lines_of(const std::string& path) {
+  std::vector<std::string> lines;
+  FILE* file = fopen(path.c_str(), "rb");
+  while (char* line = prefs_read_line(file)) {
+    lines.push_back(line);
+    free(line);
+  }
+  fclose(file);
+  return lines;
+}
+
+TEST(PrefsReadLine, LineEnds) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"lf_cr_crlf_alike", BYTES("a\nb\rc\r\nd"), {"a", "b", "c", "d"}},
+      {"two_cr_then_lf", BYTES("a\r\r\nb"), {"a", "", "b"}},
+      {"lf_cr_is_two_ends", BYTES("a\n\rb"), {"a", "", "b"}},
+      {"zero_byte_ends_line", BYTES("a\0b\0\0c"), {"a", "b", "", "c"}},
+      {"cr_then_zero", BYTES("a\r\0b"), {"a", "", "b"}},
+      {"last_line_without_end", BYTES("a\nlast"), {"a", "last"}},
+      {"end_at_file_end_adds_no_line", BYTES("a\r\n"), {"a"}},
+      {"blank_line_before_end", BYTES("a\n\n"), {"a", ""}},
+      {"lone_cr_at_end", BYTES("a\r"), {"a"}},
+      {"only_a_cr", BYTES("\r"), {}},
+      {"only_an_lf", BYTES("\n"), {""}},
+      {"empty_file", BYTES(""), {}},
+      {"high_bytes_kept", BYTES("\x80\xA0\xFF\n\xE9"), {"\x80\xA0\xFF", "\xE9"}},
+      // No limit on a line's length, unlike prefs_read's on a file's size.
+      {"line_longer_than_any_settings_file", std::string(3 << 20, 'x') + "\r\nb", {std::string(3 << 20, 'x'), "b"}},
+  };
+  std::string folder = fresh_folder();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = folder + "/" + c.name;
+    write_bytes(path, c.file);
+    EXPECT_EQ(lines_of(path), c.lines);
+  }
 }
 
 TEST(PrefsRead, SplitsAndTrimsEachLine) {
@@ -83,23 +128,58 @@ TEST(PrefsRead, SpecialFilesGiveAnEmptyTableAtOnce) {
   }
 }
 
-// Only the first PREFS_MAX_FILE_SIZE bytes are read: a line running across
-// the limit is cut there and nothing after it is read.
-TEST(PrefsRead, ReadsTheFirstMebibyteOnly) {
-  std::string folder = fresh_folder();
+// A file longer than PREFS_MAX_FILE_SIZE is not read at all: no part of it
+// may pass for the whole (the lines after a long note would be lost). One of
+// exactly the limit is read whole.
+TEST(PrefsRead, AFileOverTheLimitIsNotReadAtAll) {
+  std::string path = fresh_folder() + "/prefs.txt";
   ASSERT_EQ(PREFS_MAX_FILE_SIZE, 1024 * 1024);
-  std::string value(6 * 1024 * 1024, 'v');
-  for (size_t i = 0; i < value.size(); i += 4099) value[i] = static_cast<char>(0x80 + i % 100);
-  write_bytes(folder + "/prefs.txt", "huge: " + value + "  \r\nnext: 1");
-  std::string kept = value.substr(0, PREFS_MAX_FILE_SIZE - 6);
-  EXPECT_EQ(read_entries(folder + "/prefs.txt"), (Entries{{"huge", kept}}));
+  const std::string fill(PREFS_MAX_FILE_SIZE - 9, '\n');
+  struct Case {
+    const char* name;
+    std::string file;
+    Entries entries;
+    PrefsReadStatus status;
+  };
+  const Case cases[] = {
+      {"a note line of the limit, then a setting", "a: 1\n" + std::string(PREFS_MAX_FILE_SIZE, ';') + "\nb: 2\n", {},
+       PREFS_READ_TOO_LARGE},
+      {"one byte over", "a: 1\n" + fill + "b: 22", {}, PREFS_READ_TOO_LARGE},
+      {"six mebibytes", "huge: " + std::string(6 << 20, 'v') + "\nnext: 1", {}, PREFS_READ_TOO_LARGE},
+      {"exactly the limit", "a: 1\n" + fill + "b: 2", {{"a", "1"}, {"b", "2"}}, PREFS_READ_DONE},
+      {"exactly the limit, ending in a line end", "a: 1\n" + fill + "\nb:", {{"a", "1"}, {"b", ""}}, PREFS_READ_DONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(path, c.file);
+    PrefsReadStatus status = PREFS_READ_MISSING;
+    PrefsTable table = prefs_read_file(path.c_str(), &status);
+    EXPECT_EQ(entries_of(table), c.entries);
+    EXPECT_EQ(status, c.status);
+    prefs_free(table);
+  }
+}
 
-  // A file of exactly the limit is read whole, its last line included.
-  std::string fill(PREFS_MAX_FILE_SIZE - 9, '\n');
-  write_bytes(folder + "/prefs.txt", "a: 1\n" + fill + "b: 2");
-  EXPECT_EQ(read_entries(folder + "/prefs.txt"), (Entries{{"a", "1"}, {"b", "2"}}));
-  write_bytes(folder + "/prefs.txt", "a: 1\n" + fill + "\nb: 2");
-  EXPECT_EQ(read_entries(folder + "/prefs.txt"), (Entries{{"a", "1"}, {"b", ""}}));
+// What a read tells besides its table: missing, there but not to be read (a
+// folder, a FIFO), or read (an empty file too).
+TEST(PrefsRead, TellsWhyItsTableIsEmpty) {
+  const std::string folder = fresh_folder();
+  const std::string path = folder + "/prefs.txt";
+  PrefsReadStatus status = PREFS_READ_DONE;
+  prefs_free(prefs_read_file(path.c_str(), &status));
+  EXPECT_EQ(status, PREFS_READ_MISSING);
+  write_bytes(path, "");
+  prefs_free(prefs_read_file(path.c_str(), &status));
+  EXPECT_EQ(status, PREFS_READ_DONE);
+  for (const nonregular_files::NonRegular& special : nonregular_files::all()) {
+    SCOPED_TRACE(special.kind);
+    ASSERT_TRUE(special.make(path.c_str()));
+    EXPECT_RETURNS_IN_TIME({
+      PrefsReadStatus special_status = PREFS_READ_DONE;
+      prefs_free(prefs_read_file(path.c_str(), &special_status));
+      EXPECT_EQ(special_status, PREFS_READ_UNREADABLE);
+    });
+  }
 }
 
 TEST(PrefsRead, RandomFilesReadAsTheRulesSay) {
@@ -116,5 +196,87 @@ TEST(PrefsRead, RandomFilesReadAsTheRulesSay) {
     ASSERT_EQ(read_entries(path), prefs_test::reference_entries(file)) << "round " << round;
   }
 }
+
+#ifdef __GLIBC__
+// A stream (glibc's fopencookie) whose content can change each time the
+// reader returns to the line start, i.e. between its counting pass and its
+// read of the line's bytes.
+struct ChangingFile {
+  std::string text;
+  size_t position;
+  int returns;  // seeks to an absolute position so far
+  void (*change)(ChangingFile* file);
+};
+
+ssize_t changing_read(void* cookie, char* buffer, size_t size) {
+  ChangingFile* file = static_cast<ChangingFile*>(cookie);
+  if (file->position >= file->text.size()) return 0;
+  size_t n = std::min(size, file->text.size() - file->position);
+  memcpy(buffer, file->text.data() + file->position, n);
+  file->position += n;
+  return static_cast<ssize_t>(n);
+}
+
+int changing_seek(void* cookie, off64_t* offset, int whence) {
+  ChangingFile* file = static_cast<ChangingFile*>(cookie);
+  if (whence == SEEK_SET) {
+    file->returns++;
+    file->change(file);
+  }
+  size_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : file->text.size();
+  file->position = static_cast<size_t>(static_cast<off64_t>(base) + *offset);
+  *offset = static_cast<off64_t>(file->position);
+  return 0;
+}
+
+// Reads one line; reports how many times the reader went back to the line
+// start for it and whether the stream then gave no further line.
+std::string read_changing_line(ChangingFile* file, int* returns, bool* ended_after) {
+  cookie_io_functions_t functions = {changing_read, nullptr, changing_seek, nullptr};
+  FILE* stream = fopencookie(file, "rb", functions);
+  setvbuf(stream, nullptr, _IONBF, 0);  // every read and seek reaches the cookie
+  char* line = prefs_read_line(stream);
+  *returns = file->returns;
+  std::string result = line ? line : "<none>";
+  free(line);
+  char* next = prefs_read_line(stream);
+  *ended_after = next == nullptr;
+  free(next);
+  fclose(stream);
+  return result;
+}
+
+TEST(PrefsReadLine, ShortReadIsRetriedABoundedNumberOfTimes) {
+  // Every attempt returns to the line start before its read; each retry
+  // also returns before counting again.
+  const int all_attempts = 2 * PREFS_LINE_READ_RETRIES + 1;
+  struct Case {
+    const char* name;
+    const char* text;
+    void (*change)(ChangingFile*);
+    std::string line;
+    int returns;
+  };
+  const Case cases[] = {
+      {"shrinks_once_then_reads_whole", "abcdefgh",
+       [](ChangingFile* f) { if (f->returns == 1) f->text = "abcde"; }, "abcde", 3},
+      {"keeps_shrinking_gives_up_with_what_arrived", "abcdefghij",
+       [](ChangingFile* f) { f->text.pop_back(); },
+       std::string("abcdefghij").substr(0, 10 - all_attempts), all_attempts},
+      {"emptied_file_ends", "abcdefgh", [](ChangingFile* f) { f->text.clear(); }, "<none>", 3},
+      {"line_end_appearing_cuts_the_line", "abcdefgh",
+       [](ChangingFile* f) { if (f->returns == 1) f->text = "ab\ncdefgh"; }, "ab", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangingFile file = {c.text, 0, 0, c.change};
+    int returns = 0;
+    bool ended_after = false;
+    EXPECT_EQ(read_changing_line(&file, &returns, &ended_after), c.line);
+    EXPECT_EQ(returns, c.returns);
+    EXPECT_TRUE(ended_after);
+  }
+}
+#endif
 
 }  // namespace
