@@ -30,8 +30,11 @@ int popup_display_mode(uint32_t corner, PlatformRect box, int px, bool tev_date_
   if (width <= 0) return -1;
   const int64_t d = corner % 3u == 1u ? int64_t(px) - box.left : int64_t(box.right) - 1 - px;
   // C++ division truncates toward zero, as the bands are defined. |d| is
-  // below 2^33, so the quotient fits an int.
-  int64_t mode = d * bands / width;
+  // below 2^33, so the quotient fits an int. Beyond the box's edges (the
+  // hot region runs on past its outer edge to the screen's, over a panel)
+  // the nearest band's reading is taken.
+  int64_t mode = d < 0 ? 0 : d * bands / width;
+  if (mode >= bands) mode = bands - 1;
   if (pht_enabled && !tev_date_enabled && mode >= DISPLAY_TEV_DATE) mode++;
   return int(mode);
 }

@@ -46,7 +46,7 @@ struct PopupPlanInput {
 struct PopupPlan {
   PlatformRect box;       // empty when it could not be placed
   bool shown;             // the box is to be on screen after this pass
-  int display_mode;       // the reading of the pointer's band; negative beyond the bands
+  int display_mode;       // the reading of the pointer's band (the nearest band's beyond the box)
   bool over_close_strip;  // the close box is to be drawn
 };
 
@@ -63,8 +63,10 @@ PlatformRect popup_place_box(uint32_t corner, PlatformRect work_area, int width,
 bool popup_in_hot_region(uint32_t corner, PlatformRect box, int px, int py);
 
 // The DisplayMode for the pointer's column: equal bands from the corner's
-// screen edge inward, mode 4 skipped when only PHT is enabled; negative
-// beyond the box's outer edge by more than one band.
+// screen edge inward, mode 4 skipped when only PHT is enabled. A column
+// beyond the box's edge takes the nearest band: the outermost beyond the
+// outer edge (between a panel and the screen's edge), the innermost beyond
+// the inner one.
 int popup_display_mode(uint32_t corner, PlatformRect box, int px, bool tev_date_enabled, bool pht_enabled);
 
 // Whether the pointer is over the strip that reveals the close box: the

@@ -115,10 +115,15 @@ TEST(Bands, ModesAcrossTheBox) {
       {"Tev date only: innermost band", 3, true, false, 120, 4},
       {"both: band 4 ends at 124", 3, true, true, 124, 4},
       {"both: innermost band", 3, true, true, 125, 5},
-      {"beyond the outer edge, within one band: 0", 3, false, false, -37, 0},
-      {"beyond the outer edge, further: negative", 3, false, false, -38, -1},
-      {"left column beyond the outer edge", 7, false, false, -38, -1},
-      {"PHT only, far beyond: still negative", 9, false, true, -200, -6},
+      // Beyond the box's edges the nearest band's reading.
+      {"beyond the outer edge, within one band", 3, false, false, -37, 0},
+      {"beyond the outer edge, further", 3, false, false, -38, 0},
+      {"left column beyond the outer edge", 7, false, false, -38, 0},
+      {"far beyond the outer edge", 9, false, true, -200, 0},
+      {"the width of the screen beyond", 1, true, true, -2147483000, 0},
+      {"beyond the inner edge", 9, false, false, 150, 3},
+      {"PHT only, beyond the inner edge", 3, false, true, 400, 5},
+      {"both, beyond the inner edge", 7, true, true, 151, 5},
   };
   for (const Case& c : cases) {
     const int px = c.corner % 3 == 1 ? box.left + c.d : box.right - 1 - c.d;
@@ -153,7 +158,7 @@ TEST(Plan, FromSettingsPointerWorkAreaAndClock) {
       {"corner 3, over the outermost band", 3, false, 399, 250, 0, {250, 240, 400, 260}, true, 0, true},
       {"corner 3, over the taskbar below", 3, false, 399, 299, 0, {250, 240, 400, 260}, true, 0, false},
       {"corner 3, innermost band, PHT offered", 3, true, 250, 245, 0, {250, 240, 400, 260}, true, 5, false},
-      {"corner 3, one pixel left of the box", 3, false, 249, 250, 0, {250, 240, 400, 260}, false, 4, false},
+      {"corner 3, one pixel left of the box", 3, false, 249, 250, 0, {250, 240, 400, 260}, false, 3, false},
       {"corner 3, the close strip's first column", 3, false, 391, 240, 0, {250, 240, 400, 260}, true, 0, true},
       {"corner 3, left of the close strip", 3, false, 390, 240, 0, {250, 240, 400, 260}, true, 0, false},
       {"corner 3, suppressed until later", 3, false, 399, 250, 100.5, {250, 240, 400, 260}, false, 0, true},

@@ -428,13 +428,45 @@ TEST_F(PopupScreen, ReadingFollowsTheBandUnderThePointer) {
   EXPECT_STREQ(loop.reading_text, "000000FF");
   EXPECT_EQ(pass(box.left, box.top + 2), POPUP_PASS_SHOWING);
   EXPECT_EQ(loop.display_mode, 5);
-  // Far out over the taskbar at the right the mode is negative: the text
-  // stays what it was.
-  platform_sim_set_work_area(PlatformRect{0, 0, SCREEN_W - 60, SCREEN_H - TASKBAR});
-  const std::string before = loop.reading_text;
-  EXPECT_EQ(pass(SCREEN_W - 1, SCREEN_H - 1), POPUP_PASS_APPEARING);  // the box moved left
-  EXPECT_LT(loop.display_mode, 0);
-  EXPECT_EQ(loop.reading_text, before);
+}
+
+// Panels at the sides: the pointer between a panel's inner edge and the
+// screen's edge, in the hot region, shows the outermost band's reading, on
+// the pass where the box appears as on later ones, also after a visit to an
+// inner band.
+TEST_F(PopupScreen, BeyondTheWorkAreaTheOutermostBandShows) {
+  struct Case {
+    const char* name;
+    uint32_t corner;
+    PlatformRect work_area;  // panels left and at the top, or right and at the bottom
+    int px, py;              // the screen's corner, beyond both panels
+  } cases[] = {
+      {"left dock and top bar, corner 7", 7, {64, 27, SCREEN_W, SCREEN_H}, 1, 0},
+      {"right dock and bottom bar, corner 3", 3, {0, 0, SCREEN_W - 64, SCREEN_H - TASKBAR}, SCREEN_W - 1, SCREEN_H - 1},
+      {"right dock, corner 9", 9, {0, 0, SCREEN_W - 64, SCREEN_H}, SCREEN_W - 30, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_prefs(std::string(CORNER_KEY) + ": " + std::to_string(c.corner) + "\n");
+    platform_sim_set_work_area(c.work_area);
+    start();
+    set_uptime(3600.25);
+    EXPECT_EQ(pass(c.px, c.py), POPUP_PASS_APPEARING);
+    EXPECT_EQ(loop.display_mode, 0);
+    EXPECT_STREQ(loop.reading_text, "1:00:00.250");
+    // Over the innermost band, then out beyond the panel again.
+    const PlatformRect box = loop.box;
+    const int inner_x = c.corner % 3 == 1 ? box.right - 1 : box.left;
+    EXPECT_EQ(pass(inner_x, box.top + 1), POPUP_PASS_SHOWING);
+    EXPECT_EQ(loop.display_mode, 3);
+    set_uptime(3601.5);
+    EXPECT_EQ(pass(c.px, c.py), POPUP_PASS_SHOWING);
+    EXPECT_EQ(loop.display_mode, 0);
+    EXPECT_STREQ(loop.reading_text, "1:00:01.500");
+    popup_shutdown(&loop);
+    started = false;
+    SetUp();
+  }
 }
 
 TEST_F(PopupScreen, SHeldOverThePhtBandWritesTheExportOnEveryPass) {
