@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_stamp.h"
 #include "platform/regular_file.h"
 
 #ifdef _WIN32
@@ -137,6 +138,25 @@ int platform_change_folder(const char* path) {
   return _chdir(path) == 0;
 #else
   return chdir(path) == 0;
+#endif
+}
+
+int platform_working_folder_is(const char* path) {
+  if (!path) return 0;
+#ifdef _WIN32
+  // A folder in use as a working folder cannot be removed here; identity
+  // (volume and file index) tells another folder at the path.
+  PlatformFileStamp here, there;
+  platform_file_stamp(".", &here);
+  platform_file_stamp(path, &there);
+  return here.exists && there.exists && here.device == there.device && here.file_number == there.file_number;
+#else
+  // A removed folder keeps its number while a process sits in it, and a new
+  // folder at the path may even be given the same one: the link count of 0
+  // tells the removed one.
+  struct stat here, there;
+  if (stat(".", &here) != 0 || here.st_nlink == 0 || stat(path, &there) != 0) return 0;
+  return here.st_dev == there.st_dev && here.st_ino == there.st_ino;
 #endif
 }
 

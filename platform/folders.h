@@ -27,6 +27,11 @@ int platform_make_folder(const char* path);
 // Makes the folder the working folder. 1 on success.
 int platform_change_folder(const char* path);
 
+// 1 when the working folder is the folder at path, still in its place: 0
+// when the working folder was removed (the process may still sit in it on
+// POSIX), or path names another folder, or nothing.
+int platform_working_folder_is(const char* path);
+
 // The folder that holds the running program's executable, without a
 // trailing slash; null when the system does not tell.
 char* platform_program_folder();

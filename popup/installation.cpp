@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/folders.h"
+#include "platform/platform.h"
 #include "popup/popup.h"
 
 // Set by the build; these defaults serve a build that does not pass them.
@@ -23,8 +24,10 @@ namespace {
 constexpr char PROGRAM_FOLDER_NAME[] = "vantelo";
 constexpr char CONFIG_UNDER_HOME[] = ".config";
 
-// The font settings_folder_enter chose, when not font.dat: a heap string.
+// The font chosen, when not font.dat: a heap string.
 char* chosen_font = nullptr;
+// The settings folder settings_folder_enter entered, or null: a heap string.
+char* entered_folder = nullptr;
 
 // folder + "/" + name as a new heap string.
 char* join_path(const char* folder, const char* name) {
@@ -79,17 +82,54 @@ char* installed_font_path(const char* program_folder) {
   return keep_if_readable(copy_string(VANTELO_INSTALLED_FONT));
 }
 
+int popup_font_choose(const char* program_folder) {
+  std::free(chosen_font);
+  chosen_font = nullptr;
+  if (platform_readable_file(FONT_FILE_NAME)) return 1;
+  chosen_font = installed_font_path(program_folder);
+  return chosen_font != nullptr;
+}
+
+int popup_font_find() {
+  char* program_folder = platform_program_folder();
+  const int found = popup_font_choose(program_folder);
+  std::free(program_folder);
+  return found;
+}
+
+int popup_font_missing() {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "Vantelo has no font to draw with: there is no %s in the working folder, and the "
+                "installed default font (%s, or beside the program) cannot be read.",
+                FONT_FILE_NAME, VANTELO_INSTALLED_FONT);
+  platform_message_box(ERROR_CAPTION, text);
+  return POPUP_EXIT_NO_FONT;
+}
+
+int popup_already_running() {
+  platform_message_box(ERROR_CAPTION,
+                       "Vantelo is already running with the settings in this folder; this start ends here.");
+  return POPUP_EXIT_ALREADY_RUNNING;
+}
+
 int settings_folder_enter() {
   char* folder = settings_folder_path();
   const int entered = folder && platform_make_folder(folder) && platform_change_folder(folder);
-  std::free(folder);
-  if (!entered) return 0;
-  settings_folder_reset();
-  if (!platform_readable_file(FONT_FILE_NAME)) {
-    char* program_folder = platform_program_folder();
-    chosen_font = installed_font_path(program_folder);
-    std::free(program_folder);
+  if (!entered) {
+    std::free(folder);
+    return 0;
   }
+  settings_folder_reset();
+  entered_folder = folder;
+  popup_font_find();
+  return 1;
+}
+
+int settings_folder_check() {
+  if (!entered_folder || platform_working_folder_is(entered_folder)) return 0;
+  if (!platform_change_folder(entered_folder)) return 0;
+  popup_font_find();
   return 1;
 }
 
@@ -106,4 +146,6 @@ const char* popup_font_path() { return chosen_font ? chosen_font : FONT_FILE_NAM
 void settings_folder_reset() {
   std::free(chosen_font);
   chosen_font = nullptr;
+  std::free(entered_folder);
+  entered_folder = nullptr;
 }

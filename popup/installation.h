@@ -8,8 +8,13 @@
 // folder is made, readable by the user only, when it is missing. prefs.txt
 // and the PHT export are then read and written there as usual.
 //
-// The font: font.dat in the settings folder when there is one, else the
-// installed default font, which is only ever read. The installed font is
+// While the program runs, the settings folder is looked at with each look at
+// prefs.txt: one removed and made again at its path is entered again.
+//
+// The font: font.dat in the working folder (the settings folder with
+// --settings-folder) when there is one, else the installed default font,
+// which is only ever read. With neither, the program says so and ends
+// (POPUP_EXIT_NO_FONT) rather than show an empty box. The installed font is
 // looked for, in this order:
 //   1. font.dat beside the executable (a build folder; the Windows install);
 //   2. <program folder>/<FONT_FROM_PROGRAM>, the install layout's data folder
@@ -24,6 +29,11 @@
 
 // Exit code when --settings-folder cannot make or enter the folder.
 constexpr int POPUP_EXIT_NO_SETTINGS_FOLDER = 4;
+// Exit code when another vantelo already runs in the same working folder.
+constexpr int POPUP_EXIT_ALREADY_RUNNING = 6;
+// Exit code when no font is found: neither font.dat in the working folder
+// nor the installed default font.
+constexpr int POPUP_EXIT_NO_FONT = 7;
 
 constexpr char SETTINGS_FOLDER_OPTION[] = "--settings-folder";
 
@@ -40,11 +50,30 @@ char* settings_folder_path();
 char* installed_font_path(const char* program_folder);
 
 // Makes the settings folder when missing, makes it the working folder and
-// chooses the font popup_font_path() names: font.dat there, else the
-// installed default font (font.dat as before when that is missing too).
-// 1 when done; 0 when there is no path or the folder cannot be made or
+// chooses the font as popup_font_find does. 1 when done (whether or not a
+// font was found); 0 when there is no path or the folder cannot be made or
 // entered, and then nothing has changed.
 int settings_folder_enter();
+
+// When settings_folder_enter entered the settings folder and the working
+// folder is no longer the folder at its path (removed, and perhaps made
+// again), enters the folder at the path again, if there is one, and chooses
+// the font anew. 1 when it entered it again, else 0.
+int settings_folder_check();
+
+// Chooses the font popup_font_path() names: font.dat in the working folder
+// when it can be read, else the installed default font for a program in
+// program_folder (installed_font_path). 1 when there is a font to load; 0
+// when there is none (popup_font_path() then names font.dat).
+int popup_font_choose(const char* program_folder);
+
+// popup_font_choose for the running program's folder.
+int popup_font_find();
+
+// Says that no font was found and where it was looked for (a message box,
+// which also goes to standard error where there is no display yet), and
+// returns POPUP_EXIT_NO_FONT.
+int popup_font_missing();
 
 // Says on standard error that the settings folder (named) could not be made
 // or entered, and returns POPUP_EXIT_NO_SETTINGS_FOLDER.
@@ -54,5 +83,10 @@ int settings_folder_failed();
 // unless settings_folder_enter chose the installed one.
 const char* popup_font_path();
 
-// Forgets the font settings_folder_enter chose (for tests).
+// Says that vantelo already runs in this folder (a message box, which also
+// goes to standard error where there is no display yet), and returns
+// POPUP_EXIT_ALREADY_RUNNING.
+int popup_already_running();
+
+// Forgets the font chosen and the settings folder entered (for tests).
 void settings_folder_reset();

@@ -9,6 +9,7 @@
 #include "font/font_store.h"
 #include "font/variants.h"
 #include "platform/folders.h"
+#include "platform/instance_lock.h"
 #include "popup/installation.h"
 #include "popup/popup_draw.h"
 #include "popup/seconds_clock.h"
@@ -344,9 +345,13 @@ int popup_main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], SETTINGS_FOLDER_OPTION) == 0 && !settings_folder_enter()) return settings_folder_failed();
   }
+  if (!popup_font_find()) return popup_font_missing();
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--box") == 0) return print_box(i + 1 < argc ? argv[i + 1] : nullptr);
   }
+  // One program per settings folder; --box above only prints, so it may run
+  // beside one. A lock that cannot be tried at all does not stop the start.
+  if (platform_instance_lock_take() == PLATFORM_INSTANCE_LOCK_TAKEN) return popup_already_running();
   PopupLoop loop;
   popup_startup(&loop);
   while (loop.exit_code < 0) {

@@ -47,7 +47,8 @@ constexpr uint32_t MAX_WAIT_MS = 60000;
 // Exit codes: the screen's depth cannot be drawn on (after a message), no
 // display could be opened (after a message), and the display offers no way
 // to show the box (after a message). 3 is the platform's, for a display
-// connection lost while running; 4 is POPUP_EXIT_NO_SETTINGS_FOLDER.
+// connection lost while running; 4, 6 and 7 are popup/installation.h's (no
+// settings folder, already running, no font).
 constexpr int POPUP_EXIT_DEPTH = 1;
 constexpr int POPUP_EXIT_NO_DISPLAY = 2;
 constexpr int POPUP_EXIT_NO_BOX_SURFACE = 5;

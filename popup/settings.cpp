@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "popup/installation.h"
 #include "popup/scale.h"
 #include "raster/paint.h"
 
@@ -103,7 +104,7 @@ const SettingRow SETTING_ROWS[] = {
     {"Background colour (RRGGBB)", "Background colour", "000000", apply_background_colour},
     {"Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed)", "Blend mode", "L", apply_blend_letter},
     {"Corner number (hint- look at NumPad)", "Corner number", "3", apply_corner},
-    {"Scale (percent, or auto)", "Scale", "auto", apply_scale},
+    {"Scale (percent, or auto)", "Scale", nullptr, apply_scale},
     {"Tev date", "Tev date", nullptr, apply_tev_date},
     {"PHT", "PHT", nullptr, apply_pht},
 };
@@ -115,8 +116,9 @@ PopupSettings settings_start() {
   return settings;
 }
 
-int settings_read(PopupSettings* settings, PrefsTable* table) {
-  *table = prefs_read(PREFS_FILE_NAME);
+// settings_read, telling in *status what became of the file's read.
+static int read_and_apply(PopupSettings* settings, PrefsTable* table, PrefsReadStatus* status) {
+  *table = prefs_read_file(PREFS_FILE_NAME, status);
   if (table->count == 0) return 0;
   for (int i = 0; i < SETTING_ROW_COUNT; i++)
     if (SETTING_ROWS[i].default_value)
@@ -126,9 +128,31 @@ int settings_read(PopupSettings* settings, PrefsTable* table) {
   return 1;
 }
 
+int settings_read(PopupSettings* settings, PrefsTable* table) { return read_and_apply(settings, table, nullptr); }
+
 void settings_write(PrefsTable table) { prefs_write_if_changed(table, PREFS_FILE_NAME); }
 
+// Says on standard error what is wrong with prefs.txt, unless that was the
+// last thing said.
+static void say_trouble(SettingsFileSeen* seen, PrefsReadStatus status) {
+  if (status != PREFS_READ_UNREADABLE && status != PREFS_READ_TOO_LARGE) {
+    seen->said = PREFS_READ_DONE;
+    return;
+  }
+  if (seen->said == status) return;
+  seen->said = status;
+  if (status == PREFS_READ_TOO_LARGE)
+    std::fprintf(stderr,
+                 "vantelo: %s is larger than %d bytes: it is not read, nor rewritten, and the settings "
+                 "stay as they were\n",
+                 PREFS_FILE_NAME, int(PREFS_MAX_FILE_SIZE));
+  else
+    std::fprintf(stderr, "vantelo: %s cannot be read: the settings stay as they were until it can\n",
+                 PREFS_FILE_NAME);
+}
+
 int settings_read_if_changed(PopupSettings* settings, SettingsFileSeen* seen, PrefsTable* table) {
+  settings_folder_check();
   // The stamp comes before the read: a change made in between shows as a
   // new stamp on the next call, which reads again.
   PlatformFileStamp now;
@@ -137,9 +161,14 @@ int settings_read_if_changed(PopupSettings* settings, SettingsFileSeen* seen, Pr
     *table = dynarray_create(sizeof(PrefsEntry));
     return 0;
   }
+  PrefsReadStatus status = PREFS_READ_DONE;
+  const int found = read_and_apply(settings, table, &status);
   seen->stamp = now;
-  seen->known = !now.unsettled;
-  return settings_read(settings, table);
+  // A file that could not be read must be tried again at the next call,
+  // even if nothing about it seems to have changed by then.
+  seen->known = !now.unsettled && status != PREFS_READ_UNREADABLE;
+  say_trouble(seen, status);
+  return found;
 }
 
 void settings_refresh(PopupSettings* settings) {

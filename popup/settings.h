@@ -11,9 +11,10 @@
 //                (the last matching line's; null when none matches);
 //   write        the table of the read, with the added defaults, replaces
 //                prefs.txt (the popup does this after the screen is unlocked).
-// A value that does not parse leaves the setting as it was. The two rows
-// without a default are switches: a line whose key begins with the prefix
-// turns them on, whatever its value, and nothing is written for them.
+// A value that does not parse leaves the setting as it was. Rows without a
+// default are read when the file has them and never written: the two
+// switches (a line whose key begins with the prefix turns them on, whatever
+// its value) and the scale (no line, like a bad value, means auto).
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,7 @@ typedef void (*SettingApply)(const char* value, PopupSettings* settings);
 struct SettingRow {
   const char* key;            // as written to prefs.txt
   const char* lookup;         // the prefix the setting is found by
-  const char* default_value;  // added to the file when missing; null for a switch
+  const char* default_value;  // added to the file when missing; null: never written
   SettingApply apply;
 };
 
@@ -69,14 +70,23 @@ void settings_write(PrefsTable table);
 struct SettingsFileSeen {
   int known;                // stamp is that of the file the settings came from
   PlatformFileStamp stamp;
+  PrefsReadStatus said;     // the trouble last said on standard error; PREFS_READ_DONE: none
 };
 
 // settings_read when prefs.txt may have changed since the read `seen`
-// remembers (identity, size or modification time differ, or the stamp was
-// too fresh to stand for the content); otherwise nothing is read, which
-// leaves the settings as a read of the same file would, and 0 is returned
-// with an empty table. Reading the same file again changes nothing: every
-// row applies the same value. Returns as settings_read does.
+// remembers (identity, size, modification or change time differ, or the
+// stamp was too fresh to stand for the content); otherwise nothing is read,
+// which leaves the settings as a read of the same file would, and 0 is
+// returned with an empty table. Reading the same file again changes nothing:
+// every row applies the same value. Returns as settings_read does.
+//
+// A file that is there but cannot be read, or is longer than
+// PREFS_MAX_FILE_SIZE, changes no setting and is not to be written; the
+// trouble is said once on standard error (again only after a read that went
+// well, or another trouble). A read that failed is not remembered as seen, so
+// the next call reads again, however the file looks then. Before all that,
+// a settings folder removed and made again is entered again
+// (settings_folder_check).
 int settings_read_if_changed(PopupSettings* settings, SettingsFileSeen* seen, PrefsTable* table);
 
 // settings_read, then settings_write when it found entries.

@@ -20,8 +20,7 @@ const std::string FULL_PREFS =
     "Text colour (RRGGBB): FF0000\n"
     "Background colour (RRGGBB): 000000\n"
     "Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): L\n"
-    "Corner number (hint- look at NumPad): 3\n"
-    "Scale (percent, or auto): auto\n";
+    "Corner number (hint- look at NumPad): 3\n";
 
 // A modification time long past, which any write would change.
 fs::file_time_type long_ago() { return fs::file_time_type::clock::now() - std::chrono::hours(24 * 400); }
@@ -210,16 +209,18 @@ TEST_F(PopupScreen, UnchangedPrefsAreNeitherReadNorWrittenAgain) {
   EXPECT_EQ(after.file_number, before.file_number);
   EXPECT_EQ(read_text_file(PREFS_FILE_NAME), full);
 
-  // Bytes changed in place, with the size and the time put back as they
-  // were, leave the stamp as it was: the file is not read again.
+  // Bytes changed in place, with the size and the modification time put
+  // back as they were: the change time, which no one can set, still moved,
+  // so the file is read again.
   const fs::file_time_type old_time = fs::last_write_time(PREFS_FILE_NAME);
   std::string green = full;
   green.replace(green.find("FF0000"), 6, "00FF00");
   write_prefs(green);
   fs::last_write_time(PREFS_FILE_NAME, old_time);
   ASSERT_EQ(stamp_of(PREFS_FILE_NAME).file_number, before.file_number);
+  ASSERT_EQ(stamp_of(PREFS_FILE_NAME).modified_ns, before.modified_ns);
   popup_pass(&loop);
-  EXPECT_EQ(loop.settings.text_colour, 0xFF0000u);
+  EXPECT_EQ(loop.settings.text_colour, 0x00FF00u);
 
   // The same bytes saved as an editor saves by rename: a new file, moved
   // over the old one, with the same size and time (as touch -d would set).

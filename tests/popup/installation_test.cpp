@@ -8,9 +8,11 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "platform/sim.h"
 #include "popup/installation.h"
 #include "popup/popup.h"
 #include "tests/common/environment.h"
+#include "tests/common/windows_skip.h"
 
 namespace fs = std::filesystem;
 
@@ -96,6 +98,85 @@ TEST_F(SettingsFolderEnter, FailsWithoutChangingAnythingWhenAFileIsInTheWay) {
   EXPECT_EQ(fs::current_path(), before);
   EXPECT_STREQ(popup_font_path(), FONT_FILE_NAME);
   EXPECT_EQ(settings_folder_failed(), POPUP_EXIT_NO_SETTINGS_FOLDER);
+}
+
+// A settings folder removed while the program works in it, then made again
+// with new settings: the next look at the settings enters the new folder and
+// reads them. Until it is made again, the settings stay as they were.
+TEST_F(SettingsFolderEnter, AFolderMadeAgainIsEnteredAtTheNextCheck) {
+  SKIP_ON_WINDOWS("Windows does not let a process's working folder be removed");
+  const std::string corner_key = "Corner number (hint- look at NumPad)";
+  ASSERT_EQ(settings_folder_enter(), 1);
+  std::ofstream(folder / PREFS_FILE_NAME) << corner_key << ": 7\n";
+  SettingsFileSeen seen = {};
+  PopupSettings settings = settings_start();
+  auto look = [&]() {
+    PrefsTable table;
+    const int found = settings_read_if_changed(&settings, &seen, &table);
+    prefs_free(table);
+    return found;
+  };
+  EXPECT_EQ(look(), 1);
+  EXPECT_EQ(settings.corner, 7u);
+
+  fs::remove_all(folder);
+  EXPECT_EQ(look(), 0);
+  EXPECT_EQ(settings.corner, 7u);
+
+  fs::create_directories(folder);
+  std::ofstream(folder / PREFS_FILE_NAME) << corner_key << ": 9\n";
+  EXPECT_EQ(look(), 1);
+  EXPECT_EQ(settings.corner, 9u);
+  EXPECT_EQ(fs::current_path(), fs::canonical(folder));
+  // Entered once: the next look finds the folder it is in.
+  EXPECT_EQ(settings_folder_check(), 0);
+}
+
+// Without --settings-folder as with it: font.dat in the working folder, else
+// the installed default font; with neither, no font at all.
+TEST(FontChoice, WorkingFolderThenInstalledFontThenNone) {
+  ScopedEnvironment scope;
+  const fs::path root = fs::current_path() / "font_choice";
+  fs::remove_all(root);
+  const fs::path work = root / "work";
+  const fs::path bin = root / "bin";
+  const fs::path data_font = (bin / VANTELO_FONT_FROM_PROGRAM).lexically_normal();
+  fs::create_directories(work);
+  fs::create_directories(bin);
+  fs::current_path(work);
+  const std::string bin_text = bin.string();
+
+  // Nothing in the tree: only a font installed on this machine can be found.
+  const bool installed = fs::is_regular_file(VANTELO_INSTALLED_FONT);
+  EXPECT_EQ(popup_font_choose(bin_text.c_str()), installed ? 1 : 0);
+  EXPECT_STREQ(popup_font_path(), installed ? VANTELO_INSTALLED_FONT : FONT_FILE_NAME);
+
+  fs::create_directories(data_font.parent_path());
+  std::ofstream(data_font, std::ios::binary) << "data";
+  EXPECT_EQ(popup_font_choose(bin_text.c_str()), 1);
+  EXPECT_TRUE(fs::equivalent(popup_font_path(), data_font)) << popup_font_path();
+
+  std::ofstream(work / FONT_FILE_NAME, std::ios::binary) << "mine";
+  EXPECT_EQ(popup_font_choose(bin_text.c_str()), 1);
+  EXPECT_STREQ(popup_font_path(), FONT_FILE_NAME);
+
+  settings_folder_reset();
+  fs::current_path(scope.folder);
+  fs::remove_all(root);
+}
+
+// Each start that cannot go on says why in a message box and gives its code.
+TEST(StartMessages, NoFontAndAlreadyRunning) {
+  platform_sim_install();
+  EXPECT_EQ(popup_font_missing(), POPUP_EXIT_NO_FONT);
+  EXPECT_EQ(platform_sim_calls()->message_box, 1);
+  EXPECT_NE(std::string(platform_sim_calls()->last_text).find("no font"), std::string::npos)
+      << platform_sim_calls()->last_text;
+  EXPECT_EQ(popup_already_running(), POPUP_EXIT_ALREADY_RUNNING);
+  EXPECT_EQ(platform_sim_calls()->message_box, 2);
+  EXPECT_NE(std::string(platform_sim_calls()->last_text).find("already running"), std::string::npos)
+      << platform_sim_calls()->last_text;
+  platform_install(nullptr);
 }
 
 // Install trees laid out in the scratch folder: the program in bin/, the

@@ -506,8 +506,7 @@ TEST_F(PopupScreen, UnrelatedLineGainsTheDefaultsAfterTheFirstPass) {
             "Text colour (RRGGBB): 80FFC0\n"
             "Background colour (RRGGBB): 000000\n"
             "Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): L\n"
-            "Corner number (hint- look at NumPad): 3\n"
-            "Scale (percent, or auto): auto\n"));
+            "Corner number (hint- look at NumPad): 3\n"));
   EXPECT_EQ(loop.settings.text_colour, 0x80FFC0u);
   EXPECT_EQ(loop.settings.background_colour, 0u);
   EXPECT_EQ(loop.settings.blend_style, BlendStyle::Plain);
@@ -636,6 +635,7 @@ TEST(PopupProgram, RunsOnTheSimulatedScreenUntilTheDisplayStopsIt) {
   platform_sim_set_counter(5000000, 1);
   ASSERT_EQ(platform_sim_set_screen(400, 300, 16, 0), 1);
   platform_sim_set_pointer(399, 299);
+  write_font_of_height(14);
   char name[] = "vantelo";
   char other[] = "anything";
   char* argv[] = {name, other, nullptr};
@@ -674,6 +674,7 @@ TEST_F(PopupScreen, WithoutAUsableDisplayTheProgramEndsAtStartUpWithItsOwnCode) 
     opened = c.opened;
     unusable.display_open = [] { return opened; };
     platform_install(&unusable);
+    write_font_of_height(14);
     char name[] = "vantelo";
     char* argv[] = {name, nullptr};
     EXPECT_EQ(popup_main(1, argv), c.exit_code);

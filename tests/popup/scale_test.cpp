@@ -33,12 +33,14 @@ TEST(Scale, SettingTakesWholePercentsFrom50To400AndElseMeansAuto) {
     prefs_free(table);
     EXPECT_EQ(settings.scale_percent, c.percent);
   }
-  // The default is auto, and it is what a refresh adds to the file.
+  // The default is auto, and a refresh does not write it into the file.
   EXPECT_EQ(settings_start().scale_percent, 0);
   write_text_file(PREFS_FILE_NAME, "Corner number (hint- look at NumPad): 3\n");
   PopupSettings settings = settings_start();
   settings_refresh(&settings);
-  EXPECT_NE(read_text_file(PREFS_FILE_NAME).find("Scale (percent, or auto): auto"), std::string::npos);
+  const std::string written = read_text_file(PREFS_FILE_NAME);
+  EXPECT_NE(written.find("Text colour (RRGGBB): 80FFC0"), std::string::npos) << written;
+  EXPECT_EQ(written.find("Scale"), std::string::npos) << written;
   fresh_libraries();
 }
 

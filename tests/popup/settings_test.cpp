@@ -42,7 +42,7 @@ TEST(Settings, ReadingAppliesTheFileAndLeavesTheWriteToTheCaller) {
   EXPECT_TRUE(settings.pht_enabled);
   // The file is untouched; the table holds the defaults the write would add.
   EXPECT_EQ(read_text_file(PREFS_FILE_NAME), "Corner number (hint- look at NumPad): 7\nPHT:\n");
-  EXPECT_EQ(table.count, 6u);
+  EXPECT_EQ(table.count, 5u);  // the two lines and the three defaults missing
   settings_write(table);
   prefs_free(table);
   EXPECT_NE(read_text_file(PREFS_FILE_NAME).find("Text colour (RRGGBB): 80FFC0"), std::string::npos);
