@@ -23,3 +23,8 @@ PlatformInstanceLock platform_instance_lock_take();
 
 // Lets go of the lock (the process's end does the same).
 void platform_instance_lock_release();
+
+// After the working folder changed: when this process holds a lock, lets go
+// of it and takes the working folder's instead, and returns what that take
+// gives; otherwise takes nothing and returns UNKNOWN.
+PlatformInstanceLock platform_instance_lock_move();

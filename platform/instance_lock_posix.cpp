@@ -31,6 +31,12 @@ PlatformInstanceLock platform_instance_lock_take() {
   return error == EWOULDBLOCK ? PLATFORM_INSTANCE_LOCK_TAKEN : PLATFORM_INSTANCE_LOCK_UNKNOWN;
 }
 
+PlatformInstanceLock platform_instance_lock_move() {
+  if (held_folder < 0) return PLATFORM_INSTANCE_LOCK_UNKNOWN;
+  platform_instance_lock_release();
+  return platform_instance_lock_take();
+}
+
 void platform_instance_lock_release() {
   if (held_folder < 0) return;
   close(held_folder);

@@ -46,6 +46,12 @@ PlatformInstanceLock platform_instance_lock_take() {
   return PLATFORM_INSTANCE_LOCK_HELD;
 }
 
+PlatformInstanceLock platform_instance_lock_move() {
+  if (!held_mutex) return PLATFORM_INSTANCE_LOCK_UNKNOWN;
+  platform_instance_lock_release();
+  return platform_instance_lock_take();
+}
+
 void platform_instance_lock_release() {
   if (!held_mutex) return;
   CloseHandle(held_mutex);

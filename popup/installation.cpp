@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/folders.h"
+#include "platform/instance_lock.h"
 #include "platform/platform.h"
 #include "popup/popup.h"
 
@@ -130,6 +131,9 @@ int settings_folder_check() {
   if (!entered_folder || platform_working_folder_is(entered_folder)) return 0;
   if (!platform_change_folder(entered_folder)) return 0;
   popup_font_find();
+  // The lock went with the old folder: a start in the new one must find
+  // this program there. Should one already run there, both go on.
+  platform_instance_lock_move();
   return 1;
 }
 

@@ -57,8 +57,9 @@ int settings_folder_enter();
 
 // When settings_folder_enter entered the settings folder and the working
 // folder is no longer the folder at its path (removed, and perhaps made
-// again), enters the folder at the path again, if there is one, and chooses
-// the font anew. 1 when it entered it again, else 0.
+// again), enters the folder at the path again, if there is one, chooses the
+// font anew and moves the instance lock, when held, to it. 1 when it entered
+// it again, else 0.
 int settings_folder_check();
 
 // Chooses the font popup_font_path() names: font.dat in the working folder

@@ -49,15 +49,26 @@ TEST(InstanceLock, OneHolderPerFolderUntilItLetsGo) {
   EXPECT_EQ(take_in_other_process(one), PLATFORM_INSTANCE_LOCK_TAKEN);
   EXPECT_EQ(take_in_other_process(other), PLATFORM_INSTANCE_LOCK_HELD);
   // The same folder by another path is the same folder.
-  fs::create_directory_symlink(one, fs::current_path().parent_path() / "lock_link");
-  EXPECT_EQ(take_in_other_process(fs::current_path().parent_path() / "lock_link"), PLATFORM_INSTANCE_LOCK_TAKEN);
+  const fs::path link = scope.folder / "lock_link";
+  fs::remove(link);
+  fs::create_directory_symlink(one, link);
+  EXPECT_EQ(take_in_other_process(link), PLATFORM_INSTANCE_LOCK_TAKEN);
   // Nothing is written into the folder.
   EXPECT_TRUE(fs::is_empty(one));
 
-  platform_instance_lock_release();
+  // Moved to another working folder: that one is held, the first let go.
+  fs::current_path(other);
+  EXPECT_EQ(platform_instance_lock_move(), PLATFORM_INSTANCE_LOCK_HELD);
+  EXPECT_EQ(take_in_other_process(other), PLATFORM_INSTANCE_LOCK_TAKEN);
   EXPECT_EQ(take_in_other_process(one), PLATFORM_INSTANCE_LOCK_HELD);
+
+  platform_instance_lock_release();
+  EXPECT_EQ(take_in_other_process(other), PLATFORM_INSTANCE_LOCK_HELD);
+  // Nothing held: a move takes nothing.
+  EXPECT_EQ(platform_instance_lock_move(), PLATFORM_INSTANCE_LOCK_UNKNOWN);
+  EXPECT_EQ(take_in_other_process(other), PLATFORM_INSTANCE_LOCK_HELD);
   fs::current_path(scope.folder);
-  fs::remove(fs::current_path() / "lock_link");
+  fs::remove(link);
 #endif
 }
 
