@@ -396,23 +396,47 @@ static int sim_wait_sees_input() { return sim_waits_see_input; }
 
 static int sim_desktop_scale_percent() { return sim_desktop_scale; }
 
-static const PlatformServices sim_services = {
-    sim_tick_count,       sim_counter_frequency, sim_counter,        sim_sleep,
-    sim_wall_seconds,     sim_message_box,       sim_display_open,   sim_surface_create,
-    sim_surface_describe, sim_surface_lock,      sim_surface_unlock, sim_surface_release,
-    sim_work_area_get,    sim_pointer_position,  sim_key_down,       sim_exit_process,
-    nullptr,              nullptr,               nullptr,            nullptr,
-    sim_wait_until_due,   sim_wait_sees_input,   sim_desktop_scale_percent,
-};
+// The simulated screen is written under a lock, as on a backend without a
+// box window, and the pointer is seen everywhere.
+static constexpr PlatformServices sim_services_make() {
+  PlatformServices s = {};
+  s.tick_count = sim_tick_count;
+  s.counter_frequency = sim_counter_frequency;
+  s.counter = sim_counter;
+  s.sleep_ms = sim_sleep;
+  s.wall_seconds = sim_wall_seconds;
+  s.message_box = sim_message_box;
+  s.display_open = sim_display_open;
+  s.surface_create = sim_surface_create;
+  s.surface_describe = sim_surface_describe;
+  s.surface_lock = sim_surface_lock;
+  s.surface_unlock = sim_surface_unlock;
+  s.surface_release = sim_surface_release;
+  s.work_area = sim_work_area_get;
+  s.pointer_position = sim_pointer_position;
+  s.key_down = sim_key_down;
+  s.exit_process = sim_exit_process;
+  s.wait_until_due = sim_wait_until_due;
+  s.wait_sees_input = sim_wait_sees_input;
+  s.desktop_scale_percent = sim_desktop_scale_percent;
+  return s;
+}
 
-static const PlatformServices sim_box_window_services = {
-    sim_tick_count,       sim_counter_frequency, sim_counter,          sim_sleep,
-    sim_wall_seconds,     sim_message_box,       sim_display_open,     sim_surface_create,
-    sim_surface_describe, sim_box_mode_lock,     sim_box_mode_unlock,  sim_surface_release,
-    sim_work_area_get,    sim_pointer_position,  sim_key_down,         sim_exit_process,
-    sim_box_read_desktop, sim_box_show,          sim_box_hide,         sim_box_place,
-    sim_wait_until_due,   sim_wait_sees_input,   sim_desktop_scale_percent,
-};
+// In box-window mode a lock is a violation, and the box services and the
+// watch are there.
+static constexpr PlatformServices sim_box_window_services_make() {
+  PlatformServices s = sim_services_make();
+  s.surface_lock = sim_box_mode_lock;
+  s.surface_unlock = sim_box_mode_unlock;
+  s.box_read_desktop = sim_box_read_desktop;
+  s.box_show = sim_box_show;
+  s.box_hide = sim_box_hide;
+  s.box_place = sim_box_place;
+  return s;
+}
+
+static const PlatformServices sim_services = sim_services_make();
+static const PlatformServices sim_box_window_services = sim_box_window_services_make();
 
 static void free_screen() {
   std::free(sim_block);

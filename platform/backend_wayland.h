@@ -1,7 +1,8 @@
 // The display services of the Linux backend on a Wayland compositor that
 // offers the layer-shell protocol (sway, Hyprland, KDE Plasma, Wayfire,
-// river) (backend_wayland.cpp). backend_linux.cpp puts them into its services
-// record; nothing else includes this header.
+// river) (the files of platform/wayland/, see wayland/wayland.h).
+// backend_linux.cpp puts them into its services record; nothing else
+// includes this header but the rooms of platform/wayland/.
 //
 // A Wayland client gets no screen to draw on and sees the pointer only over
 // its own surfaces, so here:

@@ -1,6 +1,7 @@
 // The display services of the Linux backend, on an X server through Xlib
-// (backend_x11.cpp). backend_linux.cpp puts them into its services record;
-// nothing else includes this header but the wait's test.
+// (the files of platform/x11/, see x11/x11.h). backend_linux.cpp puts them
+// into its services record; nothing else includes this header but the
+// wait's test and the rooms of platform/x11/.
 //
 // The surface describes the root window of the default screen; it is never
 // locked or written. The box is shown in a window of its own, over every

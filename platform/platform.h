@@ -3,9 +3,9 @@
 // Callers use the plain functions below. Each forwards through one record of
 // function pointers, PlatformServices, filled by a backend:
 //   - the native backend, installed by default: on Linux backend_linux.cpp
-//     (clocks) with backend_x11.cpp (display, pointer, keys, message box)
-//     or, in a Wayland session, backend_wayland.cpp,
-//     on Windows backend_windows.cpp (DirectDraw and the Win32 services);
+//     (clocks) with platform/x11/ (display, pointer, keys, message box)
+//     or, in a Wayland session, platform/wayland/,
+//     on Windows platform/windows/ (DirectDraw and the Win32 services);
 //   - the simulated backend (backend_sim.cpp, platform/sim.h), whose clocks,
 //     screen and failures a test sets. It lives in its own library,
 //     vantelo_platform_sim, which tests and benchmarks link and the program

@@ -1,0 +1,81 @@
+// The screen on Windows as the DirectDraw primary surface (see win32.h),
+// reached without a window of our own: the DirectDraw object is created
+// once with the default display driver and the cooperative level
+// DDSCL_NORMAL, and every pass creates the primary surface, describes it,
+// locks only the popup's rectangle and releases the surface again.
+#include <windows.h>
+#include <ddraw.h>
+
+#include <cstdio>
+
+#include "platform/windows/win32.h"
+
+// The DirectDraw object, created at display_open; null until then or when
+// it could not be had.
+static IDirectDraw* direct_draw = nullptr;
+
+// A surface handed out by this backend is the DirectDraw surface itself.
+static IDirectDrawSurface* ddraw_surface(PlatformSurface* surface) {
+  return reinterpret_cast<IDirectDrawSurface*>(surface);
+}
+
+int windows_display_open() {
+  HRESULT result = DirectDrawCreate(nullptr, &direct_draw, nullptr);
+  if (result != DD_OK || !direct_draw) {
+    // Reported, not acted on: the program tells the user and ends. The
+    // error code goes to the debugger's output for whoever looks there.
+    direct_draw = nullptr;
+    char text[128];
+    std::snprintf(text, sizeof text, "vantelo: DirectDrawCreate failed with error 0x%08lX\n",
+                  static_cast<unsigned long>(result));
+    OutputDebugStringA(text);
+    return 0;
+  }
+  direct_draw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+  return 1;
+}
+
+PlatformSurface* windows_surface_create() {
+  if (!direct_draw) return nullptr;
+  DDSURFACEDESC desc = {};
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  IDirectDrawSurface* surface = nullptr;
+  if (direct_draw->CreateSurface(&desc, &surface, nullptr) != DD_OK || !surface) return nullptr;
+  return reinterpret_cast<PlatformSurface*>(surface);
+}
+
+int windows_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out) {
+  DDSURFACEDESC desc = {};
+  desc.dwSize = sizeof desc;
+  if (ddraw_surface(surface)->GetSurfaceDesc(&desc) != DD_OK) return 0;
+  out->width = int(desc.dwWidth);
+  out->height = int(desc.dwHeight);
+  out->bits_per_pixel = int(desc.ddpfPixelFormat.dwRGBBitCount);
+  return 1;
+}
+
+int windows_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out) {
+  RECT area = {rect.left, rect.top, rect.right, rect.bottom};
+  DDSURFACEDESC desc = {};
+  desc.dwSize = sizeof desc;
+  if (ddraw_surface(surface)->Lock(&area, &desc, DDLOCK_WAIT, nullptr) != DD_OK) return 0;
+  out->address = static_cast<uint8_t*>(desc.lpSurface);
+  out->pitch = int(desc.lPitch);
+  out->bits_per_pixel = int(desc.ddpfPixelFormat.dwRGBBitCount);
+  return 1;
+}
+
+void windows_surface_unlock(PlatformSurface* surface, uint8_t* address) {
+  ddraw_surface(surface)->Unlock(address);
+  // A wait with no objects, no wake mask and no time-out returns at once.
+  // Windows shows primary-surface writes at once anyway; Wine hands them to
+  // the X server only when the program waits for messages, which this loop
+  // never does otherwise, so without it the box would not show (or would
+  // freeze) while the pointer rests, and the pixels put back when it goes
+  // would stay unshown.
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0);
+}
+
+void windows_surface_release(PlatformSurface* surface) { ddraw_surface(surface)->Release(); }
