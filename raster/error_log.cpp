@@ -10,6 +10,10 @@
 
 static const char* const LOG_FILE = "graphics_error.log";
 
+static FatalErrorHandler fatal_handler = nullptr;
+
+void fatal_error_set_handler(FatalErrorHandler handler) { fatal_handler = handler; }
+
 uint64_t seconds_to_filetime(double seconds) {
   const double b = (seconds + 11644473600.0) * 10000000.0;
   // Outside 0 .. 2^64 (or NaN) the halves would not fit their integers.
@@ -103,6 +107,9 @@ void log_error(const char* text) {
 void fatal_error(const char* text) {
   log_error(text);
   canvas_free_planes();
-  platform_message_box("Oh sod it", text ? text : "");
+  if (fatal_handler)
+    fatal_handler(FATAL_ERROR_TITLE, text ? text : "");
+  else
+    std::fprintf(stderr, "%s: %s\n", FATAL_ERROR_TITLE, text ? text : "");
   std::exit(1);
 }

@@ -15,8 +15,11 @@
 //
 // log_error appends "<stamp of now> <text>" as one line to graphics_error.log
 // in the working directory (only to a regular file: in place of a FIFO, a
-// device or a folder the line is lost at once); fatal_error logs, frees the canvas planes, shows a
-// message box titled "Oh sod it" and ends the process with status 1.
+// device or a folder the line is lost at once); fatal_error logs, frees the
+// canvas planes, tells the user through the handler the program installed
+// (title FATAL_ERROR_TITLE, the text) and ends the process with status 1.
+// The library shows nothing itself: without a handler the title and text go
+// to standard error. The popup installs its message box.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +44,13 @@ char* format_filetime(uint64_t filetime, char* buffer);
 // buffer holds at least DATE_PART_SIZE chars; returns buffer.
 char* format_date(double seconds, char* buffer);
 char* format_time(double seconds, char* buffer);
+
+constexpr char FATAL_ERROR_TITLE[] = "Oh sod it";
+
+// Tells the user of a fatal error; returns once the user has been told.
+typedef void (*FatalErrorHandler)(const char* title, const char* text);
+// Installs the handler fatal_error calls; null: standard error.
+void fatal_error_set_handler(FatalErrorHandler handler);
 
 void log_error(const char* text);
 [[noreturn]] void fatal_error(const char* text);

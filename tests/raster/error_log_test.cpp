@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim.h"
 #include "raster/canvas.h"
 #include "raster/error_log.h"
 #include "tests/common/nonregular_files.h"
@@ -245,13 +244,12 @@ TEST(FatalError, LogsFreesShowsBoxAndExitsWithFailure) {
 
 #else
 
-// What the message box of a child saw, sent back through a pipe.
+// What the fatal-error handler of a child was told, sent back through a pipe.
 int report_fd = -1;
-void (*sim_message_box)(const char*, const char*) = nullptr;
+int handler_calls = 0;
 
-void reporting_message_box(const char* title, const char* text) {
-  sim_message_box(title, text);
-  const PlatformSimCalls* calls = platform_sim_calls();
+void reporting_handler(const char* title, const char* text) {
+  handler_calls++;
   const bool planes_freed = canvas.draw_plane == nullptr && canvas.display_plane == nullptr;
   FILE* lines = std::fopen(LOG, "r");
   int logged = 0;
@@ -259,8 +257,8 @@ void reporting_message_box(const char* title, const char* text) {
     for (int c; (c = std::fgetc(lines)) != EOF;) logged += c == '\n';
     std::fclose(lines);
   }
-  dprintf(report_fd, "%s\n%s\nboxes %d, planes freed %d, log lines %d\n", calls->last_title, calls->last_text,
-          calls->message_box, planes_freed ? 1 : 0, logged);
+  dprintf(report_fd, "%s\n%s\nboxes %d, planes freed %d, log lines %d\n", title, text, handler_calls,
+          planes_freed ? 1 : 0, logged);
 }
 
 struct ChildResult {
@@ -268,9 +266,10 @@ struct ChildResult {
   std::string report;
 };
 
-// Runs fatal_error (text) in a child working in folder, with the simulated
-// platform and an open canvas.
-ChildResult run_fatal_child(const std::string& folder, const char* text) {
+// Runs fatal_error (text) in a child working in folder, with an open canvas
+// and the reporting handler installed (or none: then standard error is all
+// there is, and the report stays empty).
+ChildResult run_fatal_child(const std::string& folder, const char* text, bool with_handler = true) {
   int fds[2];
   ChildResult result;
   if (pipe(fds) != 0) return result;
@@ -281,11 +280,7 @@ ChildResult run_fatal_child(const std::string& folder, const char* text) {
     close(fds[0]);
     report_fd = fds[1];
     if (chdir(folder.c_str()) != 0) _exit(90);
-    platform_sim_install();
-    static PlatformServices services = *platform_services();
-    sim_message_box = services.message_box;
-    services.message_box = reporting_message_box;
-    platform_install(&services);
+    fatal_error_set_handler(with_handler ? reporting_handler : nullptr);
     canvas_open(nullptr, 150, 20, "child", 3, 0);
     fatal_error(text);
     _exit(91);  // not reached: fatal_error does not return
@@ -328,6 +323,18 @@ TEST(FatalError, GoesOnWhenTheLogCannotBeOpened) {
   const ChildResult result = run_fatal_child(folder, "no log");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.report, "Oh sod it\nno log\nboxes 1, planes freed 1, log lines 0\n");
+}
+
+// The library shows nothing of its own: without a handler the process still
+// logs and ends with status 1.
+TEST(FatalError, WithoutAHandlerStillLogsAndExits) {
+  const std::string folder = "fatal_no_handler";
+  mkdir(folder.c_str(), 0755);
+  std::remove((folder + "/" + LOG).c_str());
+  const ChildResult result = run_fatal_child(folder, "alone", false);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.report, "");
+  EXPECT_EQ(read_lines(folder + "/" + LOG).size(), 1u);
 }
 
 #endif
