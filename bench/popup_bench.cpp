@@ -27,6 +27,7 @@
 
 #include "font/font_store.h"
 #include "font/text.h"
+#include "platform/save_under.h"
 #include "platform/sim.h"
 #include "popup/popup.h"
 #include "popup/seconds_clock.h"
@@ -107,7 +108,7 @@ void BM_hidden_pass(benchmark::State& state) {
   Scene scene;
   set_up(&scene);
   for (auto _ : state) benchmark::DoNotOptimize(popup_pass(&scene.loop));
-  if (scene.loop.shown) state.SkipWithError("the popup came up");
+  if (scene.loop.screen.on) state.SkipWithError("the popup came up");
   tear_down(&scene);
 }
 
@@ -117,8 +118,10 @@ void BM_appearing_pass(benchmark::State& state) {
   platform_sim_set_pointer(scene.in_x, scene.in_y);
   for (auto _ : state) {
     if (popup_pass(&scene.loop) != POPUP_PASS_APPEARING) state.SkipWithError("not an appearing pass");
-    // Forget the popup without writing it back, so the next pass appears again.
-    screen_copy_free(&scene.loop.screen);
+    // Forget the popup without taking it away, so the next pass appears again.
+    std::free(scene.loop.screen.desktop);
+    scene.loop.screen = PopupOnScreen{};
+    save_under_forget();
   }
   tear_down(&scene);
 }

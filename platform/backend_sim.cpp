@@ -17,6 +17,7 @@
 #include <cstring>
 #include <cstdio>
 
+#include "platform/save_under.h"
 #include "platform/sim.h"
 
 static uint32_t sim_ticks;
@@ -293,15 +294,6 @@ static void sim_box_drop() {
   sim_box_read_valid = 0;
 }
 
-// With a box window the screen is only read: a lock is the program
-// mixing the two ways of showing the box.
-static int sim_box_mode_lock(PlatformSurface*, PlatformRect, PlatformLock*) {
-  violation("screen locked on a backend with a box window");
-  return 0;
-}
-
-static void sim_box_mode_unlock(PlatformSurface*, uint8_t*) { violation("screen unlocked on a backend with a box window"); }
-
 // The desktop is the screen memory itself: the layer never covers it.
 static int sim_box_read_desktop(PlatformRect rect, uint8_t* rows) {
   sim_calls.box_reads++;
@@ -356,9 +348,8 @@ static void sim_box_place(PlatformRect rect) {
 // Time passes as in a sleep. A planned move that falls within the wait
 // happens at its moment; as input it ends the wait there, or at the end of
 // the rest when it falls within the rest.
-static int sim_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms) {
+static int sim_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t) {
   sim_calls.waits++;
-  sim_calls.last_then_ms = then_ms;
   sim_calls.last_wait_ms = due_in_ms;
   sim_calls.last_rest_ms = rest_ms;
   if (rest_ms > 0) sim_calls.rests++;
@@ -422,12 +413,12 @@ static constexpr PlatformServices sim_services_make() {
   return s;
 }
 
-// In box-window mode a lock is a violation, and the box services and the
-// watch are there.
+// In box-window mode the box services and the watch are there, and the
+// screen has no locks.
 static constexpr PlatformServices sim_box_window_services_make() {
   PlatformServices s = sim_services_make();
-  s.surface_lock = sim_box_mode_lock;
-  s.surface_unlock = sim_box_mode_unlock;
+  s.surface_lock = nullptr;
+  s.surface_unlock = nullptr;
   s.box_read_desktop = sim_box_read_desktop;
   s.box_show = sim_box_show;
   s.box_hide = sim_box_hide;
@@ -474,6 +465,7 @@ void platform_sim_install() {
   sim_checking = 1;
   sim_box_drop();
   sim_box_mode = 0;
+  save_under_forget();
   platform_install(&sim_services);
 }
 
@@ -518,6 +510,11 @@ int platform_sim_set_screen(int width, int height, int bits_per_pixel, int pitch
   return 1;
 }
 
+static const SaveUnderScreen sim_locked_screen = {sim_surface_create, sim_surface_describe, sim_surface_lock,
+                                                  sim_surface_unlock, sim_surface_release};
+
+const SaveUnderScreen* platform_sim_locked_screen() { return &sim_locked_screen; }
+
 uint8_t* platform_sim_screen() { return sim_pixels(); }
 int platform_sim_screen_pitch() { return sim_pitch; }
 
@@ -529,11 +526,6 @@ void platform_sim_set_work_area(PlatformRect area) { sim_work_area = area; }
 
 void platform_sim_set_pointer(int x, int y) {
   if (x != sim_pointer_x || y != sim_pointer_y) sim_input_pending = 1;
-  sim_pointer_x = x;
-  sim_pointer_y = y;
-}
-
-void platform_sim_warp_pointer(int x, int y) {
   sim_pointer_x = x;
   sim_pointer_y = y;
 }

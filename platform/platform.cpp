@@ -1,6 +1,8 @@
 // Dispatch of the platform services through the installed backend record.
 #include "platform/platform.h"
 
+#include "platform/save_under.h"
+
 static const PlatformServices* installed = nullptr;
 
 const PlatformServices* platform_services() {
@@ -21,42 +23,69 @@ void platform_message_box(const char* title, const char* text) {
   platform_services()->message_box(title, text);
 }
 int platform_display_open() { return platform_services()->display_open(); }
-PlatformSurface* platform_surface_create() { return platform_services()->surface_create(); }
-int platform_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out) {
-  return platform_services()->surface_describe(surface, out);
-}
-int platform_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out) {
+
+int platform_screen_describe(PlatformScreen* out) {
   const PlatformServices* s = platform_services();
-  return s->surface_lock ? s->surface_lock(surface, rect, out) : 0;
+  PlatformSurface* surface = s->surface_create();
+  if (!surface) return 0;
+  PlatformSurfaceDesc desc;
+  const int described = s->surface_describe(surface, &desc);
+  s->surface_release(surface);
+  if (!described) return 0;
+  *out = PlatformScreen{desc.width, desc.height, desc.bits_per_pixel};
+  return 1;
 }
-void platform_surface_unlock(PlatformSurface* surface, uint8_t* address) {
-  const PlatformServices* s = platform_services();
-  if (s->surface_unlock) s->surface_unlock(surface, address);
-}
-void platform_surface_release(PlatformSurface* surface) { platform_services()->surface_release(surface); }
+
 void platform_work_area(PlatformRect* out) { platform_services()->work_area(out); }
 void platform_pointer_position(int* x, int* y) { platform_services()->pointer_position(x, y); }
 int platform_key_down(PlatformKey key) { return platform_services()->key_down(key); }
 void platform_exit(int code) { platform_services()->exit_process(code); }
-int platform_has_box_window() {
-  const PlatformServices* s = platform_services();
-  return s->box_read_desktop && s->box_show && s->box_hide;
+
+// A backend without a box window shows the box on its locked screen.
+static bool writes_on_screen(const PlatformServices* s) { return !s->box_show; }
+
+static SaveUnderScreen locked_screen(const PlatformServices* s) {
+  return SaveUnderScreen{s->surface_create, s->surface_describe, s->surface_lock, s->surface_unlock,
+                         s->surface_release};
 }
+
 int platform_box_read_desktop(PlatformRect rect, uint8_t* rows) {
-  return platform_services()->box_read_desktop(rect, rows);
+  const PlatformServices* s = platform_services();
+  if (writes_on_screen(s)) {
+    const SaveUnderScreen screen = locked_screen(s);
+    return save_under_read_desktop(&screen, rect, rows);
+  }
+  return s->box_read_desktop(rect, rows);
 }
-int platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
-  return platform_services()->box_show(rect, rows, pitch);
+
+PlatformShowResult platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
+  const PlatformServices* s = platform_services();
+  if (writes_on_screen(s)) {
+    const SaveUnderScreen screen = locked_screen(s);
+    return save_under_show(&screen, rect, rows, pitch);
+  }
+  return s->box_show(rect, rows, pitch) ? PLATFORM_SHOW_DONE : PLATFORM_SHOW_OFF;
 }
-void platform_box_hide() { platform_services()->box_hide(); }
-void platform_box_place(PlatformRect rect) {
+
+int platform_box_hide() {
+  const PlatformServices* s = platform_services();
+  if (writes_on_screen(s)) {
+    const SaveUnderScreen screen = locked_screen(s);
+    return save_under_hide(&screen);
+  }
+  s->box_hide();
+  return 1;
+}
+
+void platform_watch_place(PlatformRect rect) {
   const PlatformServices* services = platform_services();
   if (services->box_place) services->box_place(rect);
 }
-int platform_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms) {
+
+int platform_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
   const PlatformServices* services = platform_services();
   if (rest_ms > due_in_ms) rest_ms = due_in_ms;
-  if (services->wait_until_due) return services->wait_until_due(rest_ms, due_in_ms, then_ms);
+  if (services->wait_until_due) return services->wait_until_due(rest_ms, due_in_ms, due_in_ms);
   services->sleep_ms(due_in_ms);
   return 0;
 }

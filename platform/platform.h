@@ -77,6 +77,20 @@ struct PlatformRect {
   int bottom;
 };
 
+// The screen's size in pixels and its depth.
+struct PlatformScreen {
+  int width;
+  int height;
+  int bits_per_pixel;
+};
+
+// What showing the box came to.
+enum PlatformShowResult {
+  PLATFORM_SHOW_KEPT = -1,  // not shown; the screen is as it was before the call (a box shown before still shows)
+  PLATFORM_SHOW_OFF = 0,    // not shown; nothing of the box is on the screen
+  PLATFORM_SHOW_DONE = 1,   // shown
+};
+
 // What describing a surface tells: the screen's size and depth.
 struct PlatformSurfaceDesc {
   int width;
@@ -195,26 +209,31 @@ void platform_sleep(uint32_t ms);
 double platform_wall_seconds();
 void platform_message_box(const char* title, const char* text);
 int platform_display_open();
-PlatformSurface* platform_surface_create();
-int platform_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out);
-int platform_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out);
-void platform_surface_unlock(PlatformSurface* surface, uint8_t* address);
-void platform_surface_release(PlatformSurface* surface);
+// The screen's size and depth; 1, or 0 when they cannot be had.
+int platform_screen_describe(PlatformScreen* out);
 void platform_work_area(PlatformRect* out);
 void platform_pointer_position(int* x, int* y);
 int platform_key_down(PlatformKey key);
 void platform_exit(int code);
-// 1 when the backend shows the box in a window of its own (the box services
-// below are there), 0 when the box is written onto the locked screen.
-int platform_has_box_window();
+// The box: the desktop under a rectangle read (1, or 0 when it cannot be
+// read), the box's pixels shown there (packed rows, pitch bytes apart), the
+// box taken away (1, or 0 when it could not be: it still shows, and hiding
+// is still owed). The rectangle lies wholly on the screen. The desktop is
+// read before the box is first shown at a rectangle, and is what lies
+// beneath the box, wherever the box shows. Where the backend has a window
+// for the box the calls go to it; otherwise the box is written onto the
+// screen and put back (platform/save_under.h).
 int platform_box_read_desktop(PlatformRect rect, uint8_t* rows);
-int platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
-void platform_box_hide();
-// Does nothing where the backend has no box_place.
-void platform_box_place(PlatformRect rect);
-// Where the backend has no wait_until_due, this sleeps the whole time and
-// returns 0.
-int platform_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms);
+PlatformShowResult platform_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
+int platform_box_hide();
+// Where the box would show, told before the pointer is asked for: a backend
+// that sees the pointer only over its own surfaces watches that place. Does
+// nothing elsewhere.
+void platform_watch_place(PlatformRect rect);
+// Waits until due_in_ms have passed or, earlier, the input changes (see
+// wait_until_due); the first rest_ms are rested whatever comes. Where the
+// backend cannot wait on input this sleeps the whole time and returns 0.
+int platform_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
 int platform_wait_sees_input();
 // The desktop's scale in percent; 0 when unknown (the popup then takes 100).
 int platform_desktop_scale_percent();

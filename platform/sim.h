@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "platform/save_under.h"
 
 // platform_sim_install() resets the simulated state and installs it:
 // tick count 0, counter frequency 1,000,000 with count 0, both succeeding,
@@ -26,6 +27,9 @@ void platform_sim_set_wall_seconds(double seconds);
 // padding included, and the work area becomes the whole screen. Returns 0
 // and leaves no screen for a shape it cannot hold.
 int platform_sim_set_screen(int width, int height, int bits_per_pixel, int pitch);
+// The simulated screen's surface calls, checked as described below: what
+// the save-under shows the box through unless box-window mode is on.
+const SaveUnderScreen* platform_sim_locked_screen();
 // The screen memory (pitch * height bytes) and its pitch; null without a screen.
 uint8_t* platform_sim_screen();
 int platform_sim_screen_pitch();
@@ -37,9 +41,6 @@ void platform_sim_set_work_area(PlatformRect area);
 // wait ends on at once, unless a pointer query comes first (the query saw it).
 void platform_sim_set_pointer(int x, int y);
 void platform_sim_set_key(PlatformKey key, int down);
-// Moves the pointer without input, as a program that warps it does: a wait
-// does not end for it.
-void platform_sim_warp_pointer(int x, int y);
 // Plans the pointer to go to (x, y) after_ms milliseconds into the coming
 // waits (counted across them). A wait that reaches that moment moves it; as
 // input (as_input 1) the wait ends there and reports input, otherwise it goes
@@ -105,7 +106,6 @@ struct PlatformSimCalls {
   uint64_t waited_ms;
   uint32_t last_wait_ms;     // the due time asked for by the latest wait
   uint32_t last_rest_ms;     // and its rest
-  uint32_t last_then_ms;     // and when the wait after it would be due
   int waits_ended_by_input;
   int message_box;
   char last_title[256];

@@ -3,14 +3,13 @@
 #include "popup/readings.h"
 #include "popup/settings.h"
 
-void popup_effects_run(PopupEffects* effects, double boot_epoch) {
-  if (effects->export_pht) pht_export(boot_epoch);
+void popup_effects_run(PopupEffects* effects, bool export_pht, double boot_epoch) {
+  if (export_pht) pht_export(boot_epoch);
   if (effects->write_settings) settings_write(effects->settings_table);
   popup_effects_drop(effects);
 }
 
 void popup_effects_drop(PopupEffects* effects) {
   if (effects->write_settings) prefs_free(effects->settings_table);
-  effects->export_pht = false;
   effects->write_settings = false;
 }

@@ -7,7 +7,6 @@
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/platform.h"
-#include "popup/popup.h"
 
 // Set by the build; these defaults serve a build that does not pass them.
 #ifndef VANTELO_VERSION

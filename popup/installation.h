@@ -27,6 +27,12 @@
 // the version.
 #pragma once
 
+// The font file's name: in the working folder, or beside the program.
+constexpr char FONT_FILE_NAME[] = "font.dat";
+
+// The caption of the program's error messages.
+constexpr char ERROR_CAPTION[] = "Error";
+
 // Exit code when --settings-folder cannot make or enter the folder.
 constexpr int POPUP_EXIT_NO_SETTINGS_FOLDER = 4;
 // Exit code when another vantelo already runs in the same working folder.

@@ -55,5 +55,15 @@ PopupPlan popup_plan(const PopupPlanInput* input) {
   plan.display_mode =
       popup_display_mode(settings.corner, plan.box, px, settings.tev_date_enabled, settings.pht_enabled);
   plan.over_close_strip = popup_over_close_strip(plan.box, px, py, input->close_strip_width);
+  // The keys act on the box the user sees on this pass, shown or just going.
+  const bool seen = plan.shown || input->box_on_screen;
+  plan.keys_wanted = 0;
+  if (seen && plan.over_close_strip) plan.keys_wanted |= POPUP_KEY_BUTTONS;
+  if (seen && plan.display_mode == DISPLAY_PHT) plan.keys_wanted |= POPUP_KEY_S;
+  const int down = input->keys_down & plan.keys_wanted;
+  // A press keeps the popup away from the next pass on.
+  plan.suppressed_until =
+      (down & POPUP_KEY_BUTTONS) ? input->now + CLOSE_SUPPRESS_SECONDS : input->suppressed_until;
+  plan.export_pht = (down & POPUP_KEY_S) != 0;
   return plan;
 }

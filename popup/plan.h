@@ -1,7 +1,13 @@
-// The plan of a pass: where the box goes and what it shows, worked out from
-// the settings, the pointer, the work area and the clock alone. Nothing here
-// reads or writes the screen, a file or the platform, so every rule of
-// placement can be tested with tables of numbers.
+// The plan of a pass: where the box goes, what it shows and what the keys
+// do, worked out from the settings, the pointer, the keys, the work area and
+// the clock alone. Nothing here reads or writes the screen, a file or the
+// platform, so every rule can be tested with tables of numbers.
+//
+// Keys are read only when they can matter: a first plan, made with no key
+// down, names the keys it depends on (keys_wanted); the pass reads those
+// and plans again with them. They matter only while the box is seen on the
+// pass (it was on screen when the pass began, or comes up on it): the
+// mouse buttons over the close strip, S over the PHT reading.
 //
 // Vocabulary:
 //   corner       1-9 as on a numeric keypad: 7 8 9 along the top, 4 5 6
@@ -31,6 +37,12 @@ constexpr int POPUP_HEIGHT_MARGIN = 6;
 constexpr int CLOSE_BOX_SIZE = 9;
 constexpr double CLOSE_SUPPRESS_SECONDS = 300.0;
 
+// Keys and buttons the plan may depend on, as bits.
+enum PopupKeyBits {
+  POPUP_KEY_BUTTONS = 1,  // the left or the right mouse button
+  POPUP_KEY_S = 2,
+};
+
 struct PopupPlanInput {
   const PopupSettings* settings;
   PlatformRect work_area;
@@ -41,6 +53,8 @@ struct PopupPlanInput {
   int box_width;
   int box_height;
   int close_strip_width;  // CLOSE_BOX_SIZE at 100 %
+  bool box_on_screen;     // the box was on screen when the pass began
+  int keys_down;          // PopupKeyBits of the keys down, of those read
 };
 
 struct PopupPlan {
@@ -48,6 +62,9 @@ struct PopupPlan {
   bool shown;             // the box is to be on screen after this pass
   int display_mode;       // the reading of the pointer's band (the nearest band's beyond the box)
   bool over_close_strip;  // the close box is to be drawn
+  int keys_wanted;        // PopupKeyBits the plan depends on: read them and plan again
+  double suppressed_until;  // the suppression after this pass: pushed on by a button in the close strip
+  bool export_pht;        // S is down over the PHT reading: write the export
 };
 
 PopupPlan popup_plan(const PopupPlanInput* input);

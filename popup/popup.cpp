@@ -14,31 +14,7 @@
 #include "popup/popup_draw.h"
 #include "popup/seconds_clock.h"
 #include "raster/canvas.h"
-
-// --- step 2: the drawing, inside the screen copy's lock ---------------------------------------
-
-// Draws the planned box over the pixels under it. Keys are read here, only
-// when the pointer is over what they act on, so that a pass with nothing
-// shown asks the platform for nothing more. Their file effect waits for the
-// end of the pass.
-static BoxImage draw_box(void* context, const uint8_t* under) {
-  PopupLoop* loop = static_cast<PopupLoop*>(context);
-  if (!loop->canvas_ready) return BoxImage{nullptr, 0};
-  const int width = loop->popup_width;
-  const int height = loop->popup_height;
-  std::memcpy(canvas.draw_plane, under, size_t(width) * height * 3);
-  loop->display_mode = loop->plan.display_mode;
-  reading_fill(loop->reading_text, loop->display_mode, loop->boot_epoch);
-  popup_set_monospace(loop->display_mode == DISPLAY_PHT);
-  if (loop->display_mode == DISPLAY_PHT && platform_key_down(PLATFORM_KEY_S)) loop->effects.export_pht = true;
-  popup_draw_reading(&loop->settings, loop->reading_text, width, height, &loop->metrics);
-  if (loop->plan.over_close_strip) {
-    popup_draw_close_box(width, &loop->metrics);
-    if (platform_key_down(PLATFORM_KEY_LEFT_BUTTON) || platform_key_down(PLATFORM_KEY_RIGHT_BUTTON))
-      loop->suppressed_until = loop->now + CLOSE_SUPPRESS_SECONDS;
-  }
-  return BoxImage{canvas.draw_plane, canvas.draw_pitch};
-}
+#include "raster/error_log.h"
 
 // --- waiting with nothing shown -----------------------------------------------------------------
 
@@ -51,18 +27,6 @@ uint32_t popup_hidden_wait_ms(const PopupLoop* loop, int wait_sees_input) {
   if (!wait_sees_input) due_ms = std::min(due_ms, double(POLL_SLEEP_MS));
   if (due_ms < 0.0) return 0;
   return due_ms > double(MAX_WAIT_MS) ? MAX_WAIT_MS : uint32_t(due_ms);
-}
-
-uint32_t popup_hidden_then_ms(const PopupLoop* loop) {
-  const double refresh = loop->next_prefs_refresh;
-  const bool suppressed = loop->suppressed_until > loop->now;
-  double then_ms = PREFS_REFRESH_SECONDS * 1000.0 + 1.0;
-  if (suppressed && loop->suppressed_until < refresh)
-    then_ms = std::ceil((refresh - loop->suppressed_until) * 1000.0) + 1.0;
-  else if (suppressed)
-    then_ms = std::min(then_ms, std::ceil((loop->suppressed_until - refresh) * 1000.0));
-  if (then_ms < 0.0) return 0;
-  return then_ms > double(MAX_WAIT_MS) ? MAX_WAIT_MS : uint32_t(then_ms);
 }
 
 // Waits with nothing shown. Input after a quiet spell brings a pass at once,
@@ -81,7 +45,7 @@ static void wait_hidden(PopupLoop* loop) {
       rest_ms = uint32_t(std::ceil(double(POLL_SLEEP_MS) - since_ms - 1e-6));
   }
   loop->last_input_wake =
-      platform_wait_until_due(rest_ms, wait_ms, popup_hidden_then_ms(loop)) ? double(SecondsClock()) : 0.0;
+      platform_wait_until_due(rest_ms, wait_ms) ? double(SecondsClock()) : 0.0;
 }
 
 // --- the scale: the font and the box's size ---------------------------------------------
@@ -105,8 +69,6 @@ static void open_canvas(PopupLoop* loop) {
   // draw plane as one block.
   loop->canvas_ready = canvas.bytes_per_pixel == 3 && canvas.width == loop->popup_width &&
                        canvas.height == loop->popup_height && canvas.draw_pitch == loop->popup_width * 3;
-  loop->screen.width = loop->popup_width;
-  loop->screen.height = loop->popup_height;
 }
 
 // The percents a font is found for: 100 (font.dat, whether or not it is
@@ -173,64 +135,143 @@ static PopupPassKind stop_for_depth(PopupLoop* loop) {
   return POPUP_PASS_STOPPED;
 }
 
-static PopupPassKind pass_kind(ScreenCopyResult result) {
-  switch (result) {
-    case SCREEN_COPY_HIDDEN:
-      return POPUP_PASS_HIDDEN;
-    case SCREEN_COPY_APPEARED:
-      return POPUP_PASS_APPEARING;
-    case SCREEN_COPY_SHOWN:
-      return POPUP_PASS_SHOWING;
-    case SCREEN_COPY_DISAPPEARED:
-      return POPUP_PASS_DISAPPEARING;
-    case SCREEN_COPY_TOO_SHALLOW:
-      return POPUP_PASS_STOPPED;
-    case SCREEN_COPY_FAILED:
-      break;
+// Step 1: the settings, when they are due to be looked at. Writing them
+// back is an effect, left to the pass's end.
+static void refresh_settings(PopupLoop* loop) {
+  if (!(loop->now > loop->next_prefs_refresh)) return;
+  PrefsTable table;
+  if (settings_read_if_changed(&loop->settings, &loop->prefs_seen, &table)) {
+    popup_effects_drop(&loop->effects);
+    loop->effects.settings_table = table;
+    loop->effects.write_settings = true;
+  } else {
+    prefs_free(table);
+  }
+  loop->desktop_scale_percent = platform_desktop_scale_percent();
+  loop->next_prefs_refresh = loop->now + PREFS_REFRESH_SECONDS;
+}
+
+// The keys the plan names, as PopupKeyBits.
+static int read_keys(int wanted) {
+  int down = 0;
+  if ((wanted & POPUP_KEY_BUTTONS) &&
+      (platform_key_down(PLATFORM_KEY_LEFT_BUTTON) || platform_key_down(PLATFORM_KEY_RIGHT_BUTTON)))
+    down |= POPUP_KEY_BUTTONS;
+  if ((wanted & POPUP_KEY_S) && platform_key_down(PLATFORM_KEY_S)) down |= POPUP_KEY_S;
+  return down;
+}
+
+static bool same_rect(PlatformRect a, PlatformRect b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+static void forget_box(PopupOnScreen* screen) {
+  std::free(screen->desktop);
+  screen->desktop = nullptr;
+  screen->on = false;
+}
+
+// Step 3: the desktop under the planned box, which must lie on the screen.
+static bool read_desktop(PopupLoop* loop, const PlatformScreen& screen) {
+  const PlatformRect box = loop->plan.box;
+  if (box.left < 0 || box.top < 0 || box.right > screen.width || box.bottom > screen.height) return false;
+  uint8_t* desktop = static_cast<uint8_t*>(std::malloc(size_t(loop->popup_width) * loop->popup_height * 3));
+  if (!desktop || !platform_box_read_desktop(box, desktop)) {
+    std::free(desktop);
+    return false;
+  }
+  std::free(loop->screen.desktop);
+  loop->screen.desktop = desktop;
+  loop->screen.at = box;
+  return true;
+}
+
+// Steps 3 to 5: the screen brought in line with the plan.
+static PopupPassKind show_or_hide(PopupLoop* loop) {
+  PopupOnScreen* on_screen = &loop->screen;
+  const PopupPlan& plan = loop->plan;
+  const bool was_on = on_screen->on;
+  if (!plan.shown && !was_on) return POPUP_PASS_HIDDEN;
+  PlatformScreen screen;
+  if (!platform_screen_describe(&screen)) return POPUP_PASS_RETRY;
+  if (!plan.shown) {
+    if (!platform_box_hide()) return POPUP_PASS_RETRY;
+    forget_box(on_screen);
+    return POPUP_PASS_DISAPPEARING;
+  }
+  if (screen.bits_per_pixel / 8 < 3) return POPUP_PASS_STOPPED;
+
+  // Step 3: the desktop, read where the box comes up. Where it cannot be
+  // read, a box that was elsewhere goes: nothing of it may stay where it no
+  // longer belongs.
+  const bool moved = was_on && !same_rect(on_screen->at, plan.box);
+  if ((!was_on || moved) && !read_desktop(loop, screen)) {
+    if (moved && platform_box_hide()) forget_box(on_screen);
+    return POPUP_PASS_RETRY;
+  }
+
+  // Step 4: the drawing.
+  reading_fill(loop->reading_text, plan.display_mode, loop->boot_epoch);
+  const uint8_t* rows = on_screen->desktop;
+  int pitch = loop->popup_width * 3;
+  if (loop->canvas_ready) {
+    rows = popup_draw_box(&loop->settings, &loop->metrics, loop->reading_text, plan.display_mode == DISPLAY_PHT,
+                          plan.over_close_strip, on_screen->desktop, loop->popup_width, loop->popup_height);
+    pitch = canvas.draw_pitch;
+  }
+
+  // Step 5: shown.
+  switch (platform_box_show(plan.box, rows, pitch)) {
+    case PLATFORM_SHOW_DONE:
+      on_screen->on = true;
+      return was_on && !moved ? POPUP_PASS_SHOWING : POPUP_PASS_APPEARING;
+    case PLATFORM_SHOW_OFF:
+      forget_box(on_screen);
+      return POPUP_PASS_RETRY;
+    case PLATFORM_SHOW_KEPT:
+      // As before the call: a box not yet shown needs its desktop read again.
+      if (!on_screen->on) forget_box(on_screen);
+      return POPUP_PASS_RETRY;
   }
   return POPUP_PASS_RETRY;
 }
 
 PopupPassKind popup_pass(PopupLoop* loop) {
-  // Step 1: the inputs, then the plan.
+  // Step 1: the inputs.
   loop->now = double(SecondsClock());
-  if (loop->now > loop->next_prefs_refresh) {
-    PrefsTable table;
-    if (settings_read_if_changed(&loop->settings, &loop->prefs_seen, &table)) {
-      popup_effects_drop(&loop->effects);
-      loop->effects.settings_table = table;
-      loop->effects.write_settings = true;
-    } else {
-      prefs_free(table);
-    }
-    loop->desktop_scale_percent = platform_desktop_scale_percent();
-    loop->next_prefs_refresh = loop->now + PREFS_REFRESH_SECONDS;
-  }
+  refresh_settings(loop);
   PopupPlanInput input;
   input.settings = &loop->settings;
   platform_work_area(&input.work_area);
-  if (!screen_copy_on_screen(&loop->screen)) rescale(loop, input.work_area);
+  if (!loop->screen.on) rescale(loop, input.work_area);
   // Told before the pointer is asked for: a backend that sees the pointer
   // only over its own surfaces watches where the box would show.
-  platform_box_place(popup_place_box(loop->settings.corner, input.work_area, loop->popup_width, loop->popup_height));
+  platform_watch_place(popup_place_box(loop->settings.corner, input.work_area, loop->popup_width, loop->popup_height));
   platform_pointer_position(&input.pointer_x, &input.pointer_y);
   input.now = loop->now;
   input.suppressed_until = loop->suppressed_until;
   input.box_width = loop->popup_width;
   input.box_height = loop->popup_height;
   input.close_strip_width = loop->metrics.close_size;
+  input.box_on_screen = loop->screen.on;
+  input.keys_down = 0;
+
+  // Step 2: the plan, and again with the keys it names.
   loop->plan = popup_plan(&input);
-  loop->box = loop->plan.box;
-  loop->shown = loop->plan.shown;
-  loop->was_shown = screen_copy_on_screen(&loop->screen);
+  if (loop->plan.keys_wanted) {
+    input.keys_down = read_keys(loop->plan.keys_wanted);
+    loop->plan = popup_plan(&input);
+  }
+  loop->suppressed_until = loop->plan.suppressed_until;
 
-  // Steps 2 and 3: the screen copy, drawing inside its lock.
-  const ScreenCopyResult result = screen_copy_pass(&loop->screen, loop->box, loop->shown, draw_box, loop);
+  // Steps 3 to 5: the desktop, the drawing, the box shown or hidden.
+  const PopupPassKind kind = show_or_hide(loop);
 
-  // Step 4: the effects, with the screen unlocked.
-  popup_effects_run(&loop->effects, loop->boot_epoch);
-  if (result == SCREEN_COPY_TOO_SHALLOW) return stop_for_depth(loop);
-  const PopupPassKind kind = pass_kind(result);
+  // Step 6: the effects.
+  popup_effects_run(&loop->effects, loop->plan.export_pht, loop->boot_epoch);
+  if (kind == POPUP_PASS_STOPPED) return stop_for_depth(loop);
+
+  // Step 7: the wait.
   if (kind == POPUP_PASS_RETRY) platform_sleep(POLL_SLEEP_MS);
   if (kind == POPUP_PASS_HIDDEN) wait_hidden(loop);
   return kind;
@@ -246,18 +287,16 @@ static long double popup_synth_clock() { return SecondsClock(); }
 void popup_startup(PopupLoop* loop) {
   std::memset(loop, 0, sizeof *loop);
   synth_clock = popup_synth_clock;
+  // The raster library's fatal errors are told in the platform's message box.
+  fatal_error_set_handler(platform_message_box);
   load_font(loop, 100);
   open_canvas(loop);
-  loop->screen.saved = nullptr;
-  loop->shown = false;
-  loop->was_shown = false;
   const int have_display = platform_display_open();
   loop->boot_epoch = clock_epoch_now();
   loop->settings = settings_start();
   loop->next_prefs_refresh = 0.0;
   loop->scale_wanted = 0;
   loop->suppressed_until = 0.0;
-  loop->display_mode = -1;
   loop->exit_code = -1;
   if (have_display == PLATFORM_DISPLAY_NO_BOX_SURFACE) {
     platform_message_box(ERROR_CAPTION, NO_BOX_SURFACE_TEXT);
@@ -271,7 +310,7 @@ void popup_startup(PopupLoop* loop) {
 }
 
 void popup_shutdown(PopupLoop* loop) {
-  screen_copy_free(&loop->screen);
+  forget_box(&loop->screen);
   popup_effects_drop(&loop->effects);
   canvas_close(0);
   font_store_reset();

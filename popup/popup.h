@@ -3,36 +3,39 @@
 // While the pointer rests in the hot region of the chosen corner of the
 // screen's work area (popup/plan.h), a box of popup_width x popup_height
 // pixels is shown over every window with one clock reading
-// (popup/readings.h): in a window of its own where the platform has a box
-// window (X11), else drawn onto the locked screen (Windows).
+// (popup/readings.h). How the platform puts it on the screen (a window of
+// its own, or written onto the screen and put back) is the platform's
+// business: the popup reads the desktop under the box, shows the box's
+// pixels there and hides it.
 //
 // Everything lives in one PopupLoop record: popup_startup fills it, and each
 // popup_pass runs one pass of the loop over it, so a test can run passes one
 // at a time on the simulated platform. popup_main is the program: start-up,
 // then passes until the process ends.
 //
-// A pass goes in four steps:
-//   1. the plan (popup/plan.h): from the settings (prefs.txt read when due,
-//      popup/settings.h), the pointer, the work area and the clock, the box,
-//      its band, whether it shows and whether the close strip is under the
-//      pointer;
-//   2. the drawing (popup/popup_draw.h): the reading drawn onto the canvas
-//      over the pixels under the box;
-//   3. the screen copy (popup/screen_copy.h): the pixels under the box saved,
-//      the canvas put out (into the box window, or onto the screen), and the
-//      box taken away (the window hidden, or the saved pixels put back);
-//   4. the effects (popup/effects.h), after the screen is unlocked: the PHT
-//      export and the settings written back.
+// A pass runs one way, each step using only what the steps before gave:
+//   1. the inputs: the clock, the settings when due (popup/settings.h), the
+//      work area, the pointer;
+//   2. the plan (popup/plan.h): the box, whether it shows, its reading, the
+//      close strip; then the keys the plan names, and with them the close
+//      box's suppression and the PHT export;
+//   3. the desktop under the box, read when the box comes up at a place;
+//   4. the drawing (popup/popup_draw.h): the reading over that desktop, on
+//      the canvas;
+//   5. the box shown, or hidden;
+//   6. the effects (popup/effects.h): the PHT export and the settings
+//      written back;
+//   7. the wait, when nothing is shown.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/platform.h"
 #include "popup/effects.h"
+#include "popup/installation.h"
 #include "popup/plan.h"
 #include "popup/readings.h"
 #include "popup/scale.h"
-#include "popup/screen_copy.h"
 #include "popup/settings.h"
 
 constexpr double PREFS_REFRESH_SECONDS = 10.0;
@@ -53,9 +56,7 @@ constexpr int POPUP_EXIT_DEPTH = 1;
 constexpr int POPUP_EXIT_NO_DISPLAY = 2;
 constexpr int POPUP_EXIT_NO_BOX_SURFACE = 5;
 
-constexpr char FONT_FILE_NAME[] = "font.dat";
 constexpr char POPUP_TITLE[] = "Vantelo";
-constexpr char ERROR_CAPTION[] = "Error";
 constexpr char DEPTH_ERROR_TEXT[] = "Vantelo currently only works in 24/32-bit modes.";
 constexpr char NO_DISPLAY_TEXT[] = "Vantelo cannot draw on this screen: no display could be opened.";
 constexpr char NO_BOX_SURFACE_TEXT[] =
@@ -67,10 +68,20 @@ constexpr char NO_BOX_SURFACE_TEXT[] =
 enum PopupPassKind {
   POPUP_PASS_RETRY,         // a platform call failed: slept, nothing changed on screen
   POPUP_PASS_HIDDEN,        // nothing to show: waited for input or the due time
-  POPUP_PASS_APPEARING,     // saved the screen under the box, drew the box
-  POPUP_PASS_SHOWING,       // drew the box again
-  POPUP_PASS_DISAPPEARING,  // drew, then put the saved pixels back
+  POPUP_PASS_APPEARING,     // read the desktop under the box, showed the box over it
+  POPUP_PASS_SHOWING,       // showed the box drawn again
+  POPUP_PASS_DISAPPEARING,  // hid the box
   POPUP_PASS_STOPPED,       // the display cannot be used: message shown, exit asked for
+};
+
+// The box between passes.
+struct PopupOnScreen {
+  // The box may be on the screen at `at`: hiding it is owed. A pass cut
+  // short by a failed platform call keeps this as it was, so that the box
+  // is neither drawn over a desktop never read nor left on the screen.
+  bool on;
+  PlatformRect at;   // where the box is or is coming up
+  uint8_t* desktop;  // the desktop under `at`, width x height x 3 bytes, or null
 };
 
 struct PopupLoop {
@@ -89,16 +100,8 @@ struct PopupLoop {
   double last_input_wake;     // when input ended the latest hidden wait (0: it ended at its time)
   double suppressed_until;    // the close box keeps the popup away until then
   PopupPlan plan;             // this pass's plan
-  bool shown;                 // the popup is to be on screen after this pass
-  // Whether it was on screen when the pass began. This follows the saved
-  // pixels rather than the previous pass's wish, so that a pass cut short by
-  // a failed lock neither draws over unsaved pixels nor loses the pixels it
-  // still has to put back.
-  bool was_shown;
-  ScreenCopy screen;          // the pixels under the box while it is on screen
-  PlatformRect box;           // the box placed on this pass
-  int display_mode;           // chosen on the latest drawing pass
-  char reading_text[READING_TEXT_SIZE];
+  PopupOnScreen screen;       // the box on the screen
+  char reading_text[READING_TEXT_SIZE];  // the latest reading drawn
   PopupEffects effects;       // gathered during the pass, run at its end
   double boot_epoch;          // wall-clock seconds at which the tick count was zero
   int exit_code;              // -1 while running
@@ -125,10 +128,6 @@ PopupPassKind popup_pass(PopupLoop* loop);
 // ends, whichever comes first; no longer than POLL_SLEEP_MS when the wait
 // cannot see input (wait_sees_input 0).
 uint32_t popup_hidden_wait_ms(const PopupLoop* loop, int wait_sees_input);
-// When a wait with nothing shown lasts to its due time, how long after that
-// (milliseconds) the wait after it will be due: the settings refresh is then
-// a full period on, and a suppression that ends first leaves the refresh.
-uint32_t popup_hidden_then_ms(const PopupLoop* loop);
 
 // The program: prints usage and returns 0 for --help or --version; prints
 // the box for a work area with --box (see vantelo.1); otherwise ignores its

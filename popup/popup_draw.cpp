@@ -1,5 +1,7 @@
 #include "popup/popup_draw.h"
 
+#include <cstring>
+
 #include "font/text.h"
 #include "raster/canvas.h"
 #include "raster/colour.h"
@@ -71,4 +73,15 @@ void popup_draw_close_box(int width, const PopupMetrics* metrics) {
       draw_line(x + a, b - s, x + b - s, a, WHITE);
     }
   }
+}
+
+const uint8_t* popup_draw_box(const PopupSettings* settings, const PopupMetrics* metrics, const char* text,
+                              bool monospace, bool close_box, const uint8_t* desktop, int width, int height) {
+  // Every drawing starts from the clean desktop image; the paint modes blend
+  // against it.
+  std::memcpy(canvas.draw_plane, desktop, size_t(width) * height * 3);
+  popup_set_monospace(monospace);
+  popup_draw_reading(settings, text, width, height, metrics);
+  if (close_box) popup_draw_close_box(width, metrics);
+  return canvas.draw_plane;
 }

@@ -5,6 +5,8 @@
 // when the box sits elsewhere on the canvas, as in the font preview sheet).
 #pragma once
 
+#include <cstdint>
+
 #include "popup/scale.h"
 #include "popup/settings.h"
 
@@ -29,3 +31,11 @@ void popup_draw_close_box(int width, const PopupMetrics* metrics);
 // Fixed-cell text for the PHT reading, so that its changing digits keep
 // their places.
 void popup_set_monospace(bool on);
+
+// The whole box on the canvas (width x height, its size): the desktop under
+// it (packed rows of width x 3 bytes) copied into the draw plane, the
+// reading drawn over it (fixed-cell when monospace), and the close box when
+// asked for. Returns the draw plane, rows canvas.draw_pitch bytes apart.
+// Touches nothing but the canvas and the text-drawing state.
+const uint8_t* popup_draw_box(const PopupSettings* settings, const PopupMetrics* metrics, const char* text,
+                              bool monospace, bool close_box, const uint8_t* desktop, int width, int height);

@@ -24,7 +24,6 @@ const PlatformRect BOX = {10, 5, 20, 9};  // 10 x 4
 std::vector<uint8_t> rows_of(uint8_t value) { return std::vector<uint8_t>(10 * 4 * 3, value); }
 
 TEST_F(SimBoxWindow, ReadGivesTheDesktopAndShowLaysTheBoxOverIt) {
-  EXPECT_EQ(platform_has_box_window(), 1);
   const int before = platform_sim_seen_pixel(12, 6);
   const int left = platform_sim_seen_pixel(9, 6), right = platform_sim_seen_pixel(20, 6);
   std::vector<uint8_t> desktop(10 * 4 * 3);
@@ -65,13 +64,6 @@ TEST_F(SimBoxWindow, MisuseIsReported) {
       {"hidden twice", [&] { read(BOX); show(BOX); platform_box_hide(); platform_box_hide(); },
        "hidden while not shown"},
       {"shown off the screen", [&] { show(PlatformRect{60, 5, 70, 9}); }, "not wholly on the 64 x 48 screen"},
-      {"the screen locked", [&] {
-         PlatformSurface* s = platform_surface_create();
-         PlatformLock lock{};
-         EXPECT_EQ(platform_surface_lock(s, BOX, &lock), 0);
-         platform_surface_release(s);
-       },
-       "screen locked on a backend with a box window"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,16 +88,6 @@ TEST_F(SimBoxWindow, TheWindowMovesToANewlyReadPlaceWhileShown) {
   EXPECT_EQ(platform_sim_seen_pixel(30, 20), 0x333333);
   EXPECT_NE(platform_sim_seen_pixel(10, 5), 0x333333);
   EXPECT_EQ(platform_sim_calls()->violations, 0) << platform_sim_calls()->first_violation;
-}
-
-TEST(SimBackend, HasNoBoxWindowUnlessAsked) {
-  platform_sim_install();
-  EXPECT_EQ(platform_has_box_window(), 0);
-  platform_sim_use_box_window(1);
-  EXPECT_EQ(platform_has_box_window(), 1);
-  platform_sim_use_box_window(0);
-  EXPECT_EQ(platform_has_box_window(), 0);
-  platform_install(nullptr);
 }
 
 }  // namespace

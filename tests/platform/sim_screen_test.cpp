@@ -8,6 +8,9 @@
 
 namespace {
 
+// The simulated screen's own surface calls, as the save-under reaches them.
+const SaveUnderScreen* locks() { return platform_sim_locked_screen(); }
+
 struct SimScreen : ::testing::Test {
   PlatformSurface* surface = nullptr;
   void SetUp() override { platform_sim_install(); }
@@ -16,15 +19,15 @@ struct SimScreen : ::testing::Test {
   // Creates the surface and locks the rectangle; the test writes through the
   // lock, then unlock_and_release.
   PlatformLock lock(PlatformRect rect) {
-    surface = platform_surface_create();
+    surface = locks()->surface_create();
     EXPECT_NE(surface, nullptr);
     PlatformLock out{};
-    EXPECT_EQ(platform_surface_lock(surface, rect, &out), 1);
+    EXPECT_EQ(locks()->surface_lock(surface, rect, &out), 1);
     return out;
   }
   void unlock_and_release(const PlatformLock& l) {
-    platform_surface_unlock(surface, l.address);
-    platform_surface_release(surface);
+    locks()->surface_unlock(surface, l.address);
+    locks()->surface_release(surface);
     surface = nullptr;
   }
 };
@@ -42,12 +45,12 @@ TEST_F(SimScreen, LockGivesTheRectanglesTopLeftPitchAndDepth) {
   EXPECT_EQ(platform_sim_calls()->violations, 0) << platform_sim_calls()->first_violation;
 
   PlatformSurfaceDesc desc{};
-  surface = platform_surface_create();
-  EXPECT_EQ(platform_surface_describe(surface, &desc), 1);
+  surface = locks()->surface_create();
+  EXPECT_EQ(locks()->surface_describe(surface, &desc), 1);
   EXPECT_EQ(desc.width, 64);
   EXPECT_EQ(desc.height, 48);
   EXPECT_EQ(desc.bits_per_pixel, 24);
-  platform_surface_release(surface);
+  locks()->surface_release(surface);
   PlatformRect area{};
   platform_work_area(&area);
   EXPECT_EQ(area.right, 64);
@@ -104,56 +107,56 @@ TEST_F(SimScreen, WritesBetweenUnlockAndLockAreCaught) {
 
 TEST_F(SimScreen, MisusedCallsAreCaught) {
   ASSERT_EQ(platform_sim_set_screen(64, 48, 32, 0), 1);
-  PlatformSurface* s = platform_surface_create();
+  PlatformSurface* s = locks()->surface_create();
   PlatformLock l{};
-  ASSERT_EQ(platform_surface_lock(s, PlatformRect{0, 0, 4, 4}, &l), 1);
+  ASSERT_EQ(locks()->surface_lock(s, PlatformRect{0, 0, 4, 4}, &l), 1);
   PlatformLock again{};
-  EXPECT_EQ(platform_surface_lock(s, PlatformRect{0, 0, 4, 4}, &again), 0);
+  EXPECT_EQ(locks()->surface_lock(s, PlatformRect{0, 0, 4, 4}, &again), 0);
   EXPECT_EQ(platform_sim_calls()->violations, 1);
   EXPECT_NE(std::string(platform_sim_calls()->first_violation).find("already locked"), std::string::npos);
-  platform_surface_unlock(s, l.address + 4);  // refused: still locked
+  locks()->surface_unlock(s, l.address + 4);  // refused: still locked
   EXPECT_EQ(platform_sim_calls()->violations, 2);
   EXPECT_EQ(platform_sim_calls()->locked, 1);
-  platform_surface_unlock(s, l.address);
-  platform_surface_unlock(s, l.address);  // no lock left to end
+  locks()->surface_unlock(s, l.address);
+  locks()->surface_unlock(s, l.address);  // no lock left to end
   EXPECT_EQ(platform_sim_calls()->violations, 3);
-  EXPECT_EQ(platform_surface_create(), nullptr);  // the first was not released
+  EXPECT_EQ(locks()->surface_create(), nullptr);  // the first was not released
   EXPECT_EQ(platform_sim_calls()->violations, 4);
-  platform_surface_release(s);
+  locks()->surface_release(s);
   EXPECT_EQ(platform_sim_calls()->surfaces_open, 0);
 }
 
 TEST_F(SimScreen, RefusalsAndPlannedFailures) {
-  EXPECT_EQ(platform_surface_create(), nullptr);  // no screen yet
+  EXPECT_EQ(locks()->surface_create(), nullptr);  // no screen yet
   ASSERT_EQ(platform_sim_set_screen(64, 48, 16, 0), 1);
   EXPECT_EQ(platform_sim_set_screen(64, 48, 8, 0), 0);
   EXPECT_EQ(platform_sim_set_screen(64, 48, 32, 64 * 4 - 1), 0);  // pitch shorter than a row
   ASSERT_EQ(platform_sim_set_screen(64, 48, 32, 0), 1);
 
-  PlatformSurface* s = platform_surface_create();
+  PlatformSurface* s = locks()->surface_create();
   PlatformLock l{};
   // Rectangles not wholly on the screen, or empty, are refused.
   for (PlatformRect r : {PlatformRect{-1, 0, 4, 4}, PlatformRect{60, 0, 65, 4}, PlatformRect{0, 45, 4, 49},
                          PlatformRect{4, 4, 4, 8}})
-    EXPECT_EQ(platform_surface_lock(s, r, &l), 0);
+    EXPECT_EQ(locks()->surface_lock(s, r, &l), 0);
   // Two planned lock failures, after one success.
   platform_sim_fail_after(PLATFORM_SIM_FAIL_LOCK, 1, 2);
   const PlatformRect r{0, 0, 4, 4};
-  EXPECT_EQ(platform_surface_lock(s, r, &l), 1);
-  platform_surface_unlock(s, l.address);
-  EXPECT_EQ(platform_surface_lock(s, r, &l), 0);
-  EXPECT_EQ(platform_surface_lock(s, r, &l), 0);
-  EXPECT_EQ(platform_surface_lock(s, r, &l), 1);
-  platform_surface_unlock(s, l.address);
+  EXPECT_EQ(locks()->surface_lock(s, r, &l), 1);
+  locks()->surface_unlock(s, l.address);
+  EXPECT_EQ(locks()->surface_lock(s, r, &l), 0);
+  EXPECT_EQ(locks()->surface_lock(s, r, &l), 0);
+  EXPECT_EQ(locks()->surface_lock(s, r, &l), 1);
+  locks()->surface_unlock(s, l.address);
   platform_sim_fail(PLATFORM_SIM_FAIL_DESCRIBE, -1);
   PlatformSurfaceDesc desc{};
-  for (int i = 0; i < 3; i++) EXPECT_EQ(platform_surface_describe(s, &desc), 0);
-  platform_surface_release(s);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(locks()->surface_describe(s, &desc), 0);
+  locks()->surface_release(s);
   platform_sim_fail(PLATFORM_SIM_FAIL_CREATE, 1);
-  EXPECT_EQ(platform_surface_create(), nullptr);
-  s = platform_surface_create();
+  EXPECT_EQ(locks()->surface_create(), nullptr);
+  s = locks()->surface_create();
   EXPECT_NE(s, nullptr);
-  platform_surface_release(s);
+  locks()->surface_release(s);
   EXPECT_EQ(platform_sim_calls()->violations, 0) << platform_sim_calls()->first_violation;
 
   platform_exit(3);
@@ -171,7 +174,8 @@ TEST_F(SimScreen, RefusalsAndPlannedFailures) {
 
 TEST(LinuxBackend, HasNoDisplayYetButItsClocksRun) {
   platform_install(nullptr);
-  EXPECT_EQ(platform_surface_create(), nullptr);
+  PlatformScreen screen;
+  EXPECT_EQ(platform_screen_describe(&screen), 0);
   PlatformCount frequency;
   EXPECT_EQ(platform_counter_frequency(&frequency), 1);
   int x = -1, y = -1;

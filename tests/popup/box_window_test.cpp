@@ -64,7 +64,7 @@ TEST_F(BoxWindow, ShownOverTheCornerThenHiddenWithoutWritingTheScreen) {
   EXPECT_EQ(pass(10, 10), POPUP_PASS_DISAPPEARING);
   EXPECT_EQ(platform_sim_calls()->box_shown, 0);
   EXPECT_EQ(platform_sim_calls()->box_hides, 1);
-  EXPECT_EQ(loop.screen.saved, nullptr);
+  EXPECT_EQ(loop.screen.desktop, nullptr);
   EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
   EXPECT_EQ(platform_sim_calls()->box_hides, 1);
   EXPECT_EQ(screen(), memory);
@@ -235,13 +235,13 @@ TEST_F(BoxWindow, FailuresLeaveTheBoxHiddenAndTheNextPassReadsAgain) {
   platform_sim_fail(PLATFORM_SIM_FAIL_BOX_READ, 1);
   EXPECT_EQ(pass(px, py), POPUP_PASS_RETRY);
   EXPECT_EQ(platform_sim_calls()->box_shown, 0);
-  EXPECT_EQ(loop.screen.saved, nullptr);
+  EXPECT_EQ(loop.screen.desktop, nullptr);
   EXPECT_EQ(pass(px, py), POPUP_PASS_APPEARING);
 
   platform_sim_fail(PLATFORM_SIM_FAIL_BOX_SHOW, 1);
   EXPECT_EQ(pass(px, py), POPUP_PASS_RETRY);
   EXPECT_EQ(platform_sim_calls()->box_shown, 0);
-  EXPECT_EQ(loop.screen.saved, nullptr);
+  EXPECT_EQ(loop.screen.desktop, nullptr);
   EXPECT_EQ(pass(px, py), POPUP_PASS_APPEARING);
   EXPECT_EQ(platform_sim_calls()->box_reads, 3);
 

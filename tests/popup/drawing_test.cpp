@@ -133,7 +133,7 @@ TEST_F(PopupScreen, MonospaceOnlyWhileThePhtReadingIsShown) {
   start();
   const PlatformRect box = box_for(3);
   EXPECT_EQ(pass(box.left, box.top + 2), POPUP_PASS_APPEARING);
-  EXPECT_EQ(loop.display_mode, 5);
+  EXPECT_EQ(loop.plan.display_mode, 5);
   EXPECT_EQ(text_monospace, 1);
   EXPECT_EQ(pass(box.right - 1, box.top + 2), POPUP_PASS_SHOWING);
   EXPECT_EQ(text_monospace, 0);

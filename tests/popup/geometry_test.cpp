@@ -171,7 +171,7 @@ TEST(Plan, FromSettingsPointerWorkAreaAndClock) {
     PopupSettings settings = settings_start();
     settings.corner = c.corner;
     settings.pht_enabled = c.pht;
-    const PopupPlanInput input = {&settings, {0, 0, 400, 260}, c.px, c.py, 100.0, c.suppressed_until, W, H, CLOSE_BOX_SIZE};
+    const PopupPlanInput input = {&settings, {0, 0, 400, 260}, c.px, c.py, 100.0, c.suppressed_until, W, H, CLOSE_BOX_SIZE, false, 0};
     const PopupPlan plan = popup_plan(&input);
     EXPECT_EQ(plan.box.left, c.box.left) << c.name;
     EXPECT_EQ(plan.box.top, c.box.top) << c.name;
@@ -183,13 +183,68 @@ TEST(Plan, FromSettingsPointerWorkAreaAndClock) {
   }
 }
 
+// The keys: which the plan asks for, and what they then decide. They act
+// on a box seen on the pass (on screen when it began, or coming up): a
+// button over the close strip keeps the popup away for five minutes from
+// the clock's reading, S over the PHT reading asks for the export. Work
+// area 400 x 260, box 150 x 20, PHT offered, the clock at 100 s.
+TEST(Plan, KeysActOnlyOnTheBoxSeenAndOnlyWhereTheyMatter) {
+  const int B = POPUP_KEY_BUTTONS, S = POPUP_KEY_S;
+  struct Case {
+    const char* name;
+    uint32_t corner;
+    int px, py;
+    double suppressed_until;
+    bool on_screen;
+    int keys_down;
+    int wanted;
+    double suppressed_after;
+    bool export_pht;
+  } cases[] = {
+      {"button in the strip of the box on screen", 3, 399, 250, 0, true, B, B, 400, false},
+      {"button in the strip as the box comes up", 3, 399, 250, 0, false, B, B, 400, false},
+      {"strip, no button", 3, 399, 250, 0, true, 0, B, 0, false},
+      {"button left of the strip", 3, 390, 250, 0, true, B, 0, 0, false},
+      {"button in the strip while kept away, box gone", 3, 399, 250, 150, false, B, 0, 150, false},
+      {"button in the strip as the kept-away box goes", 3, 399, 250, 150, true, B, B, 400, false},
+      {"S over PHT", 3, 250, 245, 0, true, S, S, 0, true},
+      {"S over PHT as the box comes up", 3, 250, 245, 0, false, S, S, 0, true},
+      {"PHT without S", 3, 250, 245, 0, true, 0, S, 0, false},
+      {"S over another reading", 3, 399, 245, 0, true, S, B, 0, false},
+      {"S over PHT while kept away, box gone", 3, 250, 245, 150, false, S, 0, 150, false},
+      {"S and a button over PHT beside the strip (corner 7)", 7, 149, 5, 0, true, B | S, B | S, 400, true},
+      {"pointer away, keys down", 3, 10, 10, 0, false, B | S, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PopupSettings settings = settings_start();
+    settings.corner = c.corner;
+    settings.pht_enabled = true;
+    PopupPlanInput input = {&settings, {0, 0, 400, 260}, c.px, c.py, 100.0, c.suppressed_until, W, H,
+                            CLOSE_BOX_SIZE, c.on_screen, 0};
+    // With no key read, the plan names the keys it depends on and decides
+    // nothing with them.
+    const PopupPlan first = popup_plan(&input);
+    EXPECT_EQ(first.keys_wanted, c.wanted);
+    EXPECT_EQ(first.suppressed_until, c.suppressed_until);
+    EXPECT_FALSE(first.export_pht);
+    input.keys_down = c.keys_down;
+    const PopupPlan plan = popup_plan(&input);
+    EXPECT_EQ(plan.keys_wanted, c.wanted);
+    EXPECT_EQ(plan.suppressed_until, c.suppressed_after);
+    EXPECT_EQ(plan.export_pht, c.export_pht);
+    // The press acts from the next pass on: this one shows as planned.
+    EXPECT_EQ(plan.shown, first.shown);
+  }
+}
+
 TEST(Plan, ABoxThatCannotBePlacedIsNeverShown) {
   // A work area narrower than the box: corner 9's box leaves the range of
   // int and comes back empty, wherever the pointer is.
   PopupSettings settings = settings_start();
   settings.corner = 9;
   for (int px : {0, 50, 99, 1 << 30}) {
-    const PopupPlanInput input = {&settings, {0, 0, 100, 300}, px, 0, 1.0, 0.0, W, H, CLOSE_BOX_SIZE};
+    const PopupPlanInput input = {&settings, {0, 0, 100, 300}, px, 0, 1.0, 0.0, W, H, CLOSE_BOX_SIZE, false, 0};
     EXPECT_FALSE(popup_plan(&input).shown) << px;
   }
 }

@@ -35,25 +35,23 @@ PlatformFileStamp stamp_of(const char* path) {
 
 // --- waiting ------------------------------------------------------------------------------------
 
-// The wait, and when the wait after it will be due if it lasts to its due
-// time (the next refresh a period on, or the refresh after a suppression).
+// How long a wait with nothing shown lasts.
 TEST(PopupWait, LastsUntilTheFirstThingDue) {
   struct Case {
     const char* name;
     double now, next_refresh, suppressed_until;
     int sees_input;
-    uint32_t expected_ms, expected_then_ms;
+    uint32_t expected_ms;
   } cases[] = {
-      {"settings due, one past their time", 5.0, 15.0, 0.0, 1, 10001, 10001},
-      {"suppression ends first", 5.0, 15.0, 7.5, 1, 2500, 7501},
-      {"suppression over", 5.0, 15.0, 4.0, 1, 10001, 10001},
-      {"suppression after the settings", 5.0, 15.0, 305.0, 1, 10001, 10001},
-      {"suppression ends before the refresh after", 5.0, 15.0, 20.0, 1, 10001, 5000},
-      {"a fraction of a millisecond rounds up", 5.0, 5.0004, 0.0, 1, 2, 10001},
-      {"settings overdue", 5.0, 4.0, 0.0, 1, 0, 10001},
-      {"no input seen: the poll bounds it", 5.0, 15.0, 0.0, 0, 100, 10001},
-      {"no input seen, suppression ends sooner", 5.0, 15.0, 5.05, 0, 50, 9951},
-      {"clocks far apart", 5.0, 1e9, 0.0, 1, MAX_WAIT_MS, 10001},
+      {"settings due, one past their time", 5.0, 15.0, 0.0, 1, 10001},
+      {"suppression ends first", 5.0, 15.0, 7.5, 1, 2500},
+      {"suppression over", 5.0, 15.0, 4.0, 1, 10001},
+      {"suppression after the settings", 5.0, 15.0, 305.0, 1, 10001},
+      {"a fraction of a millisecond rounds up", 5.0, 5.0004, 0.0, 1, 2},
+      {"settings overdue", 5.0, 4.0, 0.0, 1, 0},
+      {"no input seen: the poll bounds it", 5.0, 15.0, 0.0, 0, 100},
+      {"no input seen, suppression ends sooner", 5.0, 15.0, 5.05, 0, 50},
+      {"clocks far apart", 5.0, 1e9, 0.0, 1, MAX_WAIT_MS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,7 +60,6 @@ TEST(PopupWait, LastsUntilTheFirstThingDue) {
     loop.next_prefs_refresh = c.next_refresh;
     loop.suppressed_until = c.suppressed_until;
     EXPECT_EQ(popup_hidden_wait_ms(&loop, c.sees_input), c.expected_ms);
-    EXPECT_EQ(popup_hidden_then_ms(&loop), c.expected_then_ms);
   }
 }
 
@@ -71,7 +68,6 @@ TEST_F(PopupScreen, StillPointerWakesOnlyWhenSomethingIsDue) {
   EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
   EXPECT_EQ(platform_sim_calls()->waits, 1);
   EXPECT_EQ(platform_sim_calls()->last_wait_ms, 10001u);
-  EXPECT_EQ(platform_sim_calls()->last_then_ms, 10001u);
   EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 0);
   EXPECT_EQ(platform_sim_calls()->sleep, 0);
   EXPECT_NEAR(uptime(), 15.001, 1e-9);
@@ -131,9 +127,9 @@ TEST_F(PopupScreen, InputBeforeTheWaitEndsItAtOnceUnlessThePassSawIt) {
   // A button that goes down after the pointer was read ends the wait.
   platform_sim_set_pointer(11, 10);
   platform_sim_set_key(PLATFORM_KEY_LEFT_BUTTON, 1);
-  EXPECT_EQ(platform_wait_until_due(0, 5000, 10000), 1);
+  EXPECT_EQ(platform_wait_until_due(0, 5000), 1);
   EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 1);
-  EXPECT_EQ(platform_wait_until_due(0, 5000, 10000), 0);
+  EXPECT_EQ(platform_wait_until_due(0, 5000), 0);
 }
 
 TEST_F(PopupScreen, WarpedPointerIsNoticedAtTheNextDueWake) {

@@ -10,6 +10,7 @@
 #include "popup/installation.h"
 #include "tests/common/text_mode.h"
 #include "raster/colour.h"
+#include "raster/error_log.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ TEST_F(PopupScreen, StartUpWithoutFilesUsesTheBlankFontAndTheDefaults) {
   // sits above the taskbar at the right.
   EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
   EXPECT_FALSE(file_exists(PREFS_FILE_NAME));
-  EXPECT_EQ(loop.box.left, 250);
-  EXPECT_EQ(loop.box.top, 253);
+  EXPECT_EQ(loop.plan.box.left, 250);
+  EXPECT_EQ(loop.plan.box.top, 253);
 }
 
 // Variant synthesis keeps its deadline on the program's clock, so a style
@@ -128,7 +129,7 @@ TEST_P(PopupScreenDepths, AppearShowDisappearGiveTheScreenBackByteForByte) {
 
   EXPECT_EQ(pass(10, 10), POPUP_PASS_DISAPPEARING);
   EXPECT_EQ(screen(), original);
-  EXPECT_EQ(loop.screen.saved, nullptr);
+  EXPECT_EQ(loop.screen.desktop, nullptr);
 
   EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
   EXPECT_EQ(screen(), original);
@@ -190,7 +191,7 @@ TEST_F(PopupScreen, FailuresOnAnyPassNeverLoseOrDoubleTheSavedPixels) {
       EXPECT_EQ(pass(script[step][0], script[step][1]), expected[step]);
     }
     EXPECT_EQ(screen(), original);
-    EXPECT_EQ(loop.screen.saved, nullptr);
+    EXPECT_EQ(loop.screen.desktop, nullptr);
   }
 }
 
@@ -267,22 +268,25 @@ TEST_F(PopupScreen, WorkAreaChangeWhileShownWithLockFailures) {
   const PlatformRect full = {0, 0, SCREEN_W, SCREEN_H};
 
   // The taskbar goes away: the box moves down to the screen's bottom, and
-  // the lock of its old place fails. Nothing changes on screen.
+  // the lock of its old place fails as the desktop at the new place is
+  // read. The box must not stay where it no longer belongs: it is taken
+  // away (the next lock succeeds), and the screen is the desktop again.
   EXPECT_EQ(pass(old_box.left + 20, old_box.top + 2), POPUP_PASS_APPEARING);
   platform_sim_set_work_area(full);
   const PlatformRect new_box = popup_place_box(3, full, 150, loop.popup_height);
-  const std::vector<uint8_t> shown = screen();
   platform_sim_fail(PLATFORM_SIM_FAIL_LOCK, 1);
   EXPECT_EQ(pass(new_box.left + 20, new_box.top + 2), POPUP_PASS_RETRY);
-  EXPECT_EQ(screen(), shown);
-  EXPECT_NE(loop.screen.saved, nullptr);
+  EXPECT_EQ(screen(), original);
+  EXPECT_EQ(loop.screen.desktop, nullptr);
+  EXPECT_FALSE(loop.screen.on);
 
-  // Next: the old place is put back, then the lock of the new place fails;
-  // the screen is the desktop again and the pixels are gone for good.
+  // Next: the desktop at the new place is read, then the lock that would
+  // show the box there fails; the screen stays the desktop and nothing is
+  // held.
   platform_sim_fail_after(PLATFORM_SIM_FAIL_LOCK, 1, 1);
   EXPECT_EQ(pass(new_box.left + 20, new_box.top + 2), POPUP_PASS_RETRY);
   EXPECT_EQ(screen(), original);
-  EXPECT_EQ(loop.screen.saved, nullptr);
+  EXPECT_EQ(loop.screen.desktop, nullptr);
 
   // Then the box comes up at the new place and goes again.
   EXPECT_EQ(pass(new_box.left + 20, new_box.top + 2), POPUP_PASS_APPEARING);
@@ -301,7 +305,7 @@ TEST_F(PopupScreen, ScreenShrunkUnderTheShownBoxDropsPixelsThatHaveNowhereToGo) 
   ASSERT_EQ(platform_sim_set_screen(320, 200, 32, 0), 1);
   const std::vector<uint8_t> fresh = std::vector<uint8_t>(platform_sim_screen(), platform_sim_screen() + 320 * 4 * 200);
   EXPECT_EQ(pass(10, 10), POPUP_PASS_DISAPPEARING);
-  EXPECT_EQ(loop.screen.saved, nullptr);
+  EXPECT_EQ(loop.screen.desktop, nullptr);
   EXPECT_EQ(std::vector<uint8_t>(platform_sim_screen(), platform_sim_screen() + 320 * 4 * 200), fresh);
 }
 
@@ -421,13 +425,13 @@ TEST_F(PopupScreen, ReadingFollowsTheBandUnderThePointer) {
   platform_sim_set_tick_count(255);
   // Corner 3: band 0 is against the right edge; five bands of 30 columns.
   EXPECT_EQ(pass(box.right - 1, box.top + 2), POPUP_PASS_APPEARING);
-  EXPECT_EQ(loop.display_mode, 0);
+  EXPECT_EQ(loop.plan.display_mode, 0);
   EXPECT_STREQ(loop.reading_text, "1:00:00.250");
   EXPECT_EQ(pass(box.right - 61, box.top + 2), POPUP_PASS_SHOWING);
-  EXPECT_EQ(loop.display_mode, 2);
+  EXPECT_EQ(loop.plan.display_mode, 2);
   EXPECT_STREQ(loop.reading_text, "000000FF");
   EXPECT_EQ(pass(box.left, box.top + 2), POPUP_PASS_SHOWING);
-  EXPECT_EQ(loop.display_mode, 5);
+  EXPECT_EQ(loop.plan.display_mode, 5);
 }
 
 // Panels at the sides: the pointer between a panel's inner edge and the
@@ -452,16 +456,16 @@ TEST_F(PopupScreen, BeyondTheWorkAreaTheOutermostBandShows) {
     start();
     set_uptime(3600.25);
     EXPECT_EQ(pass(c.px, c.py), POPUP_PASS_APPEARING);
-    EXPECT_EQ(loop.display_mode, 0);
+    EXPECT_EQ(loop.plan.display_mode, 0);
     EXPECT_STREQ(loop.reading_text, "1:00:00.250");
     // Over the innermost band, then out beyond the panel again.
-    const PlatformRect box = loop.box;
+    const PlatformRect box = loop.plan.box;
     const int inner_x = c.corner % 3 == 1 ? box.right - 1 : box.left;
     EXPECT_EQ(pass(inner_x, box.top + 1), POPUP_PASS_SHOWING);
-    EXPECT_EQ(loop.display_mode, 3);
+    EXPECT_EQ(loop.plan.display_mode, 3);
     set_uptime(3601.5);
     EXPECT_EQ(pass(c.px, c.py), POPUP_PASS_SHOWING);
-    EXPECT_EQ(loop.display_mode, 0);
+    EXPECT_EQ(loop.plan.display_mode, 0);
     EXPECT_STREQ(loop.reading_text, "1:00:01.500");
     popup_shutdown(&loop);
     started = false;
@@ -520,18 +524,18 @@ TEST_F(PopupScreen, PreferencesAreReadAgainOnlyAfterTenSeconds) {
   const PlatformRect box = box_for(3);
   set_uptime(5.0);
   pass(box.left, box.top + 2);
-  EXPECT_EQ(loop.display_mode, 5);  // five bands, PHT innermost
+  EXPECT_EQ(loop.plan.display_mode, 5);  // five bands, PHT innermost
   EXPECT_DOUBLE_EQ(loop.next_prefs_refresh, 15.0);
 
   // The user removes the PHT line and changes the colour.
   write_prefs("Text colour (RRGGBB): FF0000\n");
   set_uptime(15.0);
   pass(box.left, box.top + 2);
-  EXPECT_EQ(loop.display_mode, 5);  // not yet: 15.0 is not past 15.0
+  EXPECT_EQ(loop.plan.display_mode, 5);  // not yet: 15.0 is not past 15.0
   EXPECT_EQ(loop.settings.text_colour, 0x80FFC0u);
   set_uptime(15.001);
   pass(box.left, box.top + 2);
-  EXPECT_EQ(loop.display_mode, 3);  // four bands again
+  EXPECT_EQ(loop.plan.display_mode, 3);  // four bands again
   EXPECT_EQ(loop.settings.text_colour, 0xFF0000u);
   EXPECT_FALSE(loop.settings.pht_enabled);
   EXPECT_DOUBLE_EQ(loop.next_prefs_refresh, 25.001);
@@ -541,7 +545,7 @@ TEST_F(PopupScreen, PreferencesAreReadAgainOnlyAfterTenSeconds) {
   set_uptime(25.5);
   pass(box.left, box.top + 2);
   EXPECT_TRUE(loop.settings.tev_date_enabled);
-  EXPECT_EQ(loop.display_mode, 4);
+  EXPECT_EQ(loop.plan.display_mode, 4);
 
   EXPECT_EQ(loop.settings.text_colour, 0x80FFC0u);  // the default came back
 
@@ -722,12 +726,33 @@ TEST_F(PopupScreen, NoFileIsWrittenWhileTheScreenIsLocked) {
   platform_sim_set_key(PLATFORM_KEY_S, 1);
   EXPECT_EQ(pass(box.left, box.top + 2), POPUP_PASS_APPEARING);
   platform_install(FilesAtLocks::sim);
-  const std::vector<std::string> expected = {"lock: <none> | PHT:\n", "unlock: <none> | PHT:\n"};
+  // The desktop read and the box shown: two locks, with nothing written yet.
+  const std::vector<std::string> expected = {"lock: <none> | PHT:\n", "unlock: <none> | PHT:\n",
+                                             "lock: <none> | PHT:\n", "unlock: <none> | PHT:\n"};
   EXPECT_EQ(FilesAtLocks::seen, expected);
   EXPECT_TRUE(file_exists(PHT_EXPORT_FILE_NAME));
   EXPECT_NE(read_text_file(PREFS_FILE_NAME).find("Corner number"), std::string::npos);
   platform_sim_set_key(PLATFORM_KEY_S, 0);
 }
+
+#ifndef _WIN32
+// The raster library shows nothing itself: its fatal errors reach the user
+// through the message box the popup installs at start-up.
+TEST_F(PopupScreen, FatalErrorsOfTheLibrariesAreToldInTheMessageBox) {
+  EXPECT_EXIT(
+      {
+        static PlatformServices told;
+        told = *platform_services();
+        told.message_box = [](const char* title, const char* text) {
+          std::fprintf(stderr, "box [%s] [%s]\n", title, text);
+        };
+        platform_install(&told);
+        start();
+        fatal_error("glyphs gone");
+      },
+      ::testing::ExitedWithCode(1), "box \\[Oh sod it\\] \\[glyphs gone\\]");
+}
+#endif
 
 // --box: where the box goes for the settings and font in the folder, and a
 // pointer position over each reading; nothing is written.

@@ -179,10 +179,10 @@ TEST_F(PopupScale, BoxBandsCloseStripAndLooksAtEachScale) {
     const auto at = [&](int x, int y) { return pixel(b.left + x, b.top + y); };
 
     EXPECT_EQ(pass(b.right - 1 - 80 * (b.right - b.left) / 150, b.top + 1), POPUP_PASS_APPEARING);
-    EXPECT_EQ(loop.box.left, b.left);
-    EXPECT_EQ(loop.box.top, b.top);
-    EXPECT_EQ(loop.box.right, b.right);
-    EXPECT_EQ(loop.box.bottom, b.bottom);
+    EXPECT_EQ(loop.plan.box.left, b.left);
+    EXPECT_EQ(loop.plan.box.top, b.top);
+    EXPECT_EQ(loop.plan.box.right, b.right);
+    EXPECT_EQ(loop.plan.box.bottom, b.bottom);
     EXPECT_EQ(platform_sim_calls()->last_lock.left, b.left);
     EXPECT_EQ(platform_sim_calls()->last_lock.bottom, b.bottom);
     ASSERT_STREQ(loop.reading_text, "000000FF");
@@ -286,18 +286,18 @@ TEST_F(PopupScale, ScaleChangesApplyWhileTheBoxIsHidden) {
   write_scaled_fonts();
   start();
   EXPECT_EQ(pass(395, 255), POPUP_PASS_APPEARING);
-  EXPECT_EQ(loop.box.left, 250);
+  EXPECT_EQ(loop.plan.box.left, 250);
   platform_sim_set_desktop_scale_percent(200);
   set_uptime(uptime() + PREFS_REFRESH_SECONDS + 1.0);
   EXPECT_EQ(pass(395, 255), POPUP_PASS_SHOWING);
   EXPECT_EQ(loop.popup_width, 150);
-  EXPECT_EQ(loop.box.left, 250);
+  EXPECT_EQ(loop.plan.box.left, 250);
   EXPECT_EQ(pass(10, 10), POPUP_PASS_DISAPPEARING);
   EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
   EXPECT_EQ(loop.popup_width, 300);
   EXPECT_EQ(pass(395, 255), POPUP_PASS_APPEARING);
-  EXPECT_EQ(loop.box.left, 100);
-  EXPECT_EQ(loop.box.top, 242);
+  EXPECT_EQ(loop.plan.box.left, 100);
+  EXPECT_EQ(loop.plan.box.top, 242);
   EXPECT_EQ(pass(10, 10), POPUP_PASS_DISAPPEARING);
 
   write_prefs(std::string(SCALE_KEY) + ": 150\n");
@@ -306,7 +306,7 @@ TEST_F(PopupScale, ScaleChangesApplyWhileTheBoxIsHidden) {
   EXPECT_EQ(loop.popup_width, 225);
   EXPECT_EQ(loop.popup_height, 15);
   EXPECT_EQ(pass(395, 255), POPUP_PASS_APPEARING);
-  EXPECT_EQ(loop.box.left, 175);
+  EXPECT_EQ(loop.plan.box.left, 175);
 }
 
 // In a box window (X11) the window takes the scaled box's size.
