@@ -6,10 +6,13 @@
 
 namespace {
 
-// The desktop under the box: width x height x 3 bytes read at `rect`, held
-// from the read until the put-back. `written` says the box is on the screen
-// there, so that the pixels are owed back.
-uint8_t* saved = nullptr;
+// The desktop under the box: width x height x 3 bytes read at `saved_rect`,
+// held from the read until the put-back. `written` says the box is on the
+// screen there, so that the pixels are owed back. The buffer is kept for
+// the next box (of the same size, as a rule).
+uint8_t* buffer = nullptr;
+size_t buffer_size = 0;
+bool held = false;
 PlatformRect saved_rect = {0, 0, 0, 0};
 bool written = false;
 
@@ -43,9 +46,18 @@ bool rect_on_screen(PlatformRect r, const PlatformSurfaceDesc& desc) {
 }
 
 void let_go() {
-  std::free(saved);
-  saved = nullptr;
+  held = false;
   written = false;
+}
+
+// A buffer of at least `size` bytes; null when it cannot be had.
+uint8_t* buffer_of(size_t size) {
+  if (size > buffer_size) {
+    std::free(buffer);
+    buffer = static_cast<uint8_t*>(std::malloc(size));
+    buffer_size = buffer ? size : 0;
+  }
+  return buffer;
 }
 
 // One locked rectangle of the screen, inside a surface of its own.
@@ -57,18 +69,20 @@ struct Locked {
 // What the lock of `rect` found, beyond a failure.
 enum LockOutcome { LOCK_FAILED, LOCK_HELD, LOCK_OFF_SCREEN };
 
-// Creates the surface and locks the rectangle. A rectangle not wholly on
-// the screen, or a screen of fewer than 24 bits a pixel, has nothing to
-// lock: LOCK_OFF_SCREEN, with the surface released.
-LockOutcome lock_rect(const SaveUnderScreen* screen, PlatformRect rect, Locked* out) {
+// Creates the surface and locks the rectangle. A screen of fewer than 24
+// bits a pixel has nothing to lock: LOCK_OFF_SCREEN, with the surface
+// released. Asked to look first, so does a rectangle not wholly on the
+// screen (else its lock simply fails): the put-back, which must tell pixels
+// that have nowhere to go from a lock that may succeed later, asks.
+LockOutcome lock_rect(const SaveUnderScreen* screen, PlatformRect rect, bool look_first, Locked* out) {
   out->surface = screen->surface_create();
   if (!out->surface) return LOCK_FAILED;
   PlatformSurfaceDesc desc;
-  if (!screen->surface_describe(out->surface, &desc)) {
+  if (look_first && !screen->surface_describe(out->surface, &desc)) {
     screen->surface_release(out->surface);
     return LOCK_FAILED;
   }
-  if (!rect_on_screen(rect, desc) || desc.bits_per_pixel / 8 < 3) {
+  if (look_first && (!rect_on_screen(rect, desc) || desc.bits_per_pixel / 8 < 3)) {
     screen->surface_release(out->surface);
     return LOCK_OFF_SCREEN;
   }
@@ -110,10 +124,10 @@ int put_back(const SaveUnderScreen* screen) {
     return 1;
   }
   Locked locked;
-  const LockOutcome outcome = lock_rect(screen, saved_rect, &locked);
+  const LockOutcome outcome = lock_rect(screen, saved_rect, true, &locked);
   if (outcome == LOCK_FAILED) return 0;
   if (outcome == LOCK_HELD) {
-    rows_to_screen(locked.lock, saved, rect_width(saved_rect) * 3, rect_width(saved_rect), rect_height(saved_rect));
+    rows_to_screen(locked.lock, buffer, rect_width(saved_rect) * 3, rect_width(saved_rect), rect_height(saved_rect));
     unlock_rect(screen, locked);
   }
   let_go();
@@ -126,28 +140,29 @@ int save_under_read_desktop(const SaveUnderScreen* screen, PlatformRect rect, ui
   const int width = rect_width(rect), height = rect_height(rect);
   if (width <= 0 || height <= 0) return 0;
   // The box covers the rectangle: the desktop is what it saved.
-  if (saved && same_rect(rect, saved_rect)) {
-    std::memcpy(rows, saved, size_t(width) * height * 3);
+  const size_t size = size_t(width) * height * 3;
+  if (held && same_rect(rect, saved_rect)) {
+    std::memcpy(rows, buffer, size);
     return 1;
   }
   if (!put_back(screen)) return 0;
+  if (!buffer_of(size)) return 0;
   Locked locked;
-  if (lock_rect(screen, rect, &locked) != LOCK_HELD) return 0;
-  saved = static_cast<uint8_t*>(std::malloc(size_t(width) * height * 3));
-  if (saved) rows_from_screen(locked.lock, saved, width, height);
+  if (lock_rect(screen, rect, false, &locked) != LOCK_HELD) return 0;
+  rows_from_screen(locked.lock, buffer, width, height);
   unlock_rect(screen, locked);
-  if (!saved) return 0;
+  held = true;
   saved_rect = rect;
   written = false;
-  std::memcpy(rows, saved, size_t(width) * height * 3);
+  std::memcpy(rows, buffer, size);
   return 1;
 }
 
 PlatformShowResult save_under_show(const SaveUnderScreen* screen, PlatformRect rect, const uint8_t* rows, int pitch) {
   // Only over the rectangle last read: its pixels are the ones owed back.
-  if (!saved || !same_rect(rect, saved_rect)) return put_back(screen) ? PLATFORM_SHOW_OFF : PLATFORM_SHOW_KEPT;
+  if (!held || !same_rect(rect, saved_rect)) return put_back(screen) ? PLATFORM_SHOW_OFF : PLATFORM_SHOW_KEPT;
   Locked locked;
-  const LockOutcome outcome = lock_rect(screen, rect, &locked);
+  const LockOutcome outcome = lock_rect(screen, rect, false, &locked);
   if (outcome == LOCK_FAILED) return PLATFORM_SHOW_KEPT;
   if (outcome == LOCK_OFF_SCREEN) {
     // The screen changed under it: nothing can be shown or put back there.

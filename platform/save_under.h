@@ -38,5 +38,5 @@ PlatformShowResult save_under_show(const SaveUnderScreen* screen, PlatformRect r
 int save_under_hide(const SaveUnderScreen* screen);
 
 // Lets the save-under go without putting it back: for a screen that is gone
-// (a test's simulated screen made anew).
+// (a test's simulated screen made anew). Its buffer is kept for the next.
 void save_under_forget();

@@ -192,22 +192,24 @@ static PopupPassKind show_or_hide(PopupLoop* loop) {
   const PopupPlan& plan = loop->plan;
   const bool was_on = on_screen->on;
   if (!plan.shown && !was_on) return POPUP_PASS_HIDDEN;
-  PlatformScreen screen;
-  if (!platform_screen_describe(&screen)) return POPUP_PASS_RETRY;
   if (!plan.shown) {
     if (!platform_box_hide()) return POPUP_PASS_RETRY;
     forget_box(on_screen);
     return POPUP_PASS_DISAPPEARING;
   }
-  if (screen.bits_per_pixel / 8 < 3) return POPUP_PASS_STOPPED;
 
-  // Step 3: the desktop, read where the box comes up. Where it cannot be
-  // read, a box that was elsewhere goes: nothing of it may stay where it no
-  // longer belongs.
+  // Step 3: the desktop, read where the box comes up, on a screen that can
+  // show it. Where it cannot be read, a box that was elsewhere goes:
+  // nothing of it may stay where it no longer belongs.
   const bool moved = was_on && !same_rect(on_screen->at, plan.box);
-  if ((!was_on || moved) && !read_desktop(loop, screen)) {
-    if (moved && platform_box_hide()) forget_box(on_screen);
-    return POPUP_PASS_RETRY;
+  if (!was_on || moved) {
+    PlatformScreen screen;
+    if (!platform_screen_describe(&screen)) return POPUP_PASS_RETRY;
+    if (screen.bits_per_pixel / 8 < 3) return POPUP_PASS_STOPPED;
+    if (!read_desktop(loop, screen)) {
+      if (moved && platform_box_hide()) forget_box(on_screen);
+      return POPUP_PASS_RETRY;
+    }
   }
 
   // Step 4: the drawing.
