@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/display.h"
 
 bool platform_rect_same(PlatformRect a, PlatformRect b);
 // The part both cover; empty (right <= left or bottom <= top) when none.

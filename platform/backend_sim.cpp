@@ -11,7 +11,7 @@
 // In box-window mode (platform_sim_use_box_window) the screen is never
 // locked: the box is a layer over the screen memory, as a window is over the
 // desktop, and the calls that read the desktop, show and hide it are held to
-// the order a real window needs (see platform.h).
+// the order a real window needs (see display.h).
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -174,7 +174,7 @@ static PlatformSurface* sim_surface_create() {
   return surface;
 }
 
-static int sim_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out) {
+static int sim_surface_describe(PlatformSurface* surface, PlatformScreen* out) {
   if (!surface) violation("describe without a surface");
   if (planned_failure(PLATFORM_SIM_FAIL_DESCRIBE)) return 0;
   out->width = sim_width;
@@ -261,7 +261,7 @@ static void sim_work_area_get(PlatformRect* out) { *out = sim_work_area; }
 static void sim_pointer_position(int* x, int* y) {
   sim_input_pending = 0;
   sim_calls.pointer_queries++;
-  sim_calls.placed_at_pointer_query = sim_calls.placed_rect;
+  sim_calls.watched_at_pointer_query = sim_calls.watched_rect;
   *x = sim_pointer_x;
   *y = sim_pointer_y;
 }
@@ -308,13 +308,13 @@ static int sim_box_read_desktop(PlatformRect rect, uint8_t* rows) {
   return 1;
 }
 
-static int sim_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
+static PlatformShowResult sim_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   sim_calls.box_shows++;
   if (!sim_on_screen(rect)) {
     violation("box window shown at (%d, %d)-(%d, %d), not wholly on the %d x %d screen", rect.left, rect.top,
               rect.right, rect.bottom, sim_width, sim_height);
     sim_box_drop();
-    return 0;
+    return PLATFORM_SHOW_OFF;
   }
   if (!sim_box_read_valid || !sim_same_rect(rect, sim_box_read_rect))
     violation("box window shown at (%d, %d)-(%d, %d) before the desktop under it was read", rect.left, rect.top,
@@ -322,7 +322,7 @@ static int sim_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   if (planned_failure(PLATFORM_SIM_FAIL_BOX_SHOW)) {
     // As a real window that cannot be shown: it is hidden.
     sim_box_drop();
-    return 0;
+    return PLATFORM_SHOW_OFF;
   }
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   std::free(sim_box_pixels);
@@ -331,24 +331,25 @@ static int sim_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
     std::memcpy(sim_box_pixels + size_t(y) * size_t(width) * 3, rows + size_t(y) * size_t(pitch), size_t(width) * 3);
   sim_calls.box_shown = 1;
   sim_calls.box_rect = rect;
-  return 1;
+  return PLATFORM_SHOW_DONE;
 }
 
-static void sim_box_hide() {
+static int sim_box_hide() {
   sim_calls.box_hides++;
   if (!sim_calls.box_shown) violation("box window hidden while not shown");
   sim_box_drop();
+  return 1;
 }
 
-static void sim_box_place(PlatformRect rect) {
-  sim_calls.box_places++;
-  sim_calls.placed_rect = rect;
+static void sim_watch_place(PlatformRect rect) {
+  sim_calls.watches++;
+  sim_calls.watched_rect = rect;
 }
 
 // Time passes as in a sleep. A planned move that falls within the wait
 // happens at its moment; as input it ends the wait there, or at the end of
 // the rest when it falls within the rest.
-static int sim_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t) {
+static int sim_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
   sim_calls.waits++;
   sim_calls.last_wait_ms = due_in_ms;
   sim_calls.last_rest_ms = rest_ms;
@@ -387,8 +388,26 @@ static int sim_wait_sees_input() { return sim_waits_see_input; }
 
 static int sim_desktop_scale_percent() { return sim_desktop_scale; }
 
-// The simulated screen is written under a lock, as on a backend without a
-// box window, and the pointer is seen everywhere.
+static int sim_screen_describe(PlatformScreen* out) {
+  PlatformSurface* surface = sim_surface_create();
+  if (!surface) return 0;
+  const int described = sim_surface_describe(surface, out);
+  sim_surface_release(surface);
+  return described;
+}
+
+// The screen's own calls, checked: what the save-under locks.
+static const SaveUnderScreen sim_locked_screen = {sim_surface_create, sim_surface_describe, sim_surface_lock,
+                                                  sim_surface_unlock, sim_surface_release};
+
+static int sim_save_under_read(PlatformRect rect, uint8_t* rows) {
+  return save_under_read_desktop(&sim_locked_screen, rect, rows);
+}
+static PlatformShowResult sim_save_under_show(PlatformRect rect, const uint8_t* rows, int pitch) {
+  return save_under_show(&sim_locked_screen, rect, rows, pitch);
+}
+static int sim_save_under_hide() { return save_under_hide(&sim_locked_screen); }
+
 static constexpr PlatformServices sim_services_make() {
   PlatformServices s = {};
   s.tick_count = sim_tick_count;
@@ -396,38 +415,42 @@ static constexpr PlatformServices sim_services_make() {
   s.counter = sim_counter;
   s.sleep_ms = sim_sleep;
   s.wall_seconds = sim_wall_seconds;
-  s.message_box = sim_message_box;
-  s.display_open = sim_display_open;
-  s.surface_create = sim_surface_create;
-  s.surface_describe = sim_surface_describe;
-  s.surface_lock = sim_surface_lock;
-  s.surface_unlock = sim_surface_unlock;
-  s.surface_release = sim_surface_release;
-  s.work_area = sim_work_area_get;
-  s.pointer_position = sim_pointer_position;
-  s.key_down = sim_key_down;
   s.exit_process = sim_exit_process;
-  s.wait_until_due = sim_wait_until_due;
-  s.wait_sees_input = sim_wait_sees_input;
-  s.desktop_scale_percent = sim_desktop_scale_percent;
   return s;
 }
 
-// In box-window mode the box services and the watch are there, and the
-// screen has no locks.
-static constexpr PlatformServices sim_box_window_services_make() {
-  PlatformServices s = sim_services_make();
-  s.surface_lock = nullptr;
-  s.surface_unlock = nullptr;
-  s.box_read_desktop = sim_box_read_desktop;
-  s.box_show = sim_box_show;
-  s.box_hide = sim_box_hide;
-  s.box_place = sim_box_place;
-  return s;
+// The box is written onto the simulated screen and put back, as on a
+// backend without a box window, and the pointer is seen everywhere.
+static constexpr PlatformDisplay sim_display_make() {
+  PlatformDisplay d = {};
+  d.display_open = sim_display_open;
+  d.message_box = sim_message_box;
+  d.screen_describe = sim_screen_describe;
+  d.work_area = sim_work_area_get;
+  d.pointer_position = sim_pointer_position;
+  d.key_down = sim_key_down;
+  d.box_read_desktop = sim_save_under_read;
+  d.box_show = sim_save_under_show;
+  d.box_hide = sim_save_under_hide;
+  d.wait_until_due = sim_wait_until_due;
+  d.wait_sees_input = sim_wait_sees_input;
+  d.desktop_scale_percent = sim_desktop_scale_percent;
+  return d;
+}
+
+// In box-window mode the box is a window's, and the watch is there.
+static constexpr PlatformDisplay sim_box_window_display_make() {
+  PlatformDisplay d = sim_display_make();
+  d.box_read_desktop = sim_box_read_desktop;
+  d.box_show = sim_box_show;
+  d.box_hide = sim_box_hide;
+  d.watch_place = sim_watch_place;
+  return d;
 }
 
 static const PlatformServices sim_services = sim_services_make();
-static const PlatformServices sim_box_window_services = sim_box_window_services_make();
+static const PlatformDisplay sim_display = sim_display_make();
+static const PlatformDisplay sim_box_window_display = sim_box_window_display_make();
 
 static void free_screen() {
   std::free(sim_block);
@@ -467,12 +490,13 @@ void platform_sim_install() {
   sim_box_mode = 0;
   save_under_forget();
   platform_install(&sim_services);
+  platform_install_display(&sim_display);
 }
 
 void platform_sim_use_box_window(int on) {
   sim_box_mode = on;
   sim_box_drop();
-  platform_install(on ? &sim_box_window_services : &sim_services);
+  platform_install_display(on ? &sim_box_window_display : &sim_display);
 }
 
 int platform_sim_seen_pixel(int x, int y) {
@@ -509,9 +533,6 @@ int platform_sim_set_screen(int width, int height, int bits_per_pixel, int pitch
   sim_work_area = PlatformRect{0, 0, width, height};
   return 1;
 }
-
-static const SaveUnderScreen sim_locked_screen = {sim_surface_create, sim_surface_describe, sim_surface_lock,
-                                                  sim_surface_unlock, sim_surface_release};
 
 const SaveUnderScreen* platform_sim_locked_screen() { return &sim_locked_screen; }
 

@@ -1,7 +1,7 @@
 // The display services of the Linux backend on a Wayland compositor that
 // offers the layer-shell protocol (sway, Hyprland, KDE Plasma, Wayfire,
 // river) (the files of platform/wayland/, see wayland/wayland.h).
-// backend_linux.cpp puts them into its services record; nothing else
+// display_linux.cpp puts them into its display record; nothing else
 // includes this header but the rooms of platform/wayland/.
 //
 // A Wayland client gets no screen to draw on and sees the pointer only over
@@ -22,8 +22,7 @@
 //     the box are drawn see-through;
 //   - no surface ever takes keyboard focus, so the S key cannot be read: the
 //     middle mouse button stands in for it;
-//   - the screen is never written: the surface only describes the work
-//     area, and surface_lock and surface_unlock are null.
+//   - the screen is never written: it is described as the work area.
 //   - every size and position is in the output's device pixels: on an
 //     output of scale s (which desktop_scale_percent reports as s x 100)
 //     the popup draws the box s times as large and the compositor is given
@@ -35,7 +34,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/display.h"
 
 // Exit code of a process whose compositor connection broke (as on X11).
 constexpr int WAYLAND_EXIT_DISPLAY_LOST = 3;
@@ -47,18 +46,17 @@ constexpr int WAYLAND_EXIT_DISPLAY_LOST = 3;
 int wayland_chosen();
 
 int wayland_display_open();
-PlatformSurface* wayland_surface_create();
-int wayland_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out);
-void wayland_surface_release(PlatformSurface* surface);
+int wayland_screen_describe(PlatformScreen* out);
 void wayland_work_area(PlatformRect* out);
 void wayland_pointer_position(int* x, int* y);
 int wayland_key_down(PlatformKey key);
 void wayland_message_box(const char* title, const char* text);
+// Sleeps, reading what the compositor says meanwhile.
 void wayland_sleep(uint32_t ms);
-void wayland_box_place(PlatformRect rect);
+void wayland_watch_place(PlatformRect rect);
 int wayland_box_read_desktop(PlatformRect rect, uint8_t* out);
-int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
-void wayland_box_hide();
-int wayland_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms);
+PlatformShowResult wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
+int wayland_box_hide();
+int wayland_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
 int wayland_wait_sees_input();
 int wayland_desktop_scale_percent();

@@ -1,31 +1,31 @@
 // The display services of the Linux backend, on an X server through Xlib
-// (the files of platform/x11/, see x11/x11.h). backend_linux.cpp puts them
-// into its services record; nothing else includes this header but the
+// (the files of platform/x11/, see x11/x11.h). display_linux.cpp puts them
+// into its display record; nothing else includes this header but the
 // wait's test and the rooms of platform/x11/.
 //
-// The surface describes the root window of the default screen; it is never
-// locked or written. The box is shown in a window of its own, over every
+// The screen is the root window of the default screen; it is never
+// written. The box is shown in a window of its own, over every
 // other window and taking no input: the desktop under it is read from the
 // root window (converted to blue, green, red when the server's visual orders
 // its pixels otherwise), and hiding the box unmaps the window. The
-// connection is opened once; without one, every surface creation fails and
-// the message box writes to standard error only.
+// connection is opened once; without one, the screen cannot be described
+// and the message box writes to standard error only.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/display.h"
 
 // Exit code of a process whose display connection broke while it ran.
 constexpr int X11_EXIT_DISPLAY_LOST = 3;
 
 int x11_display_open();
-PlatformSurface* x11_surface_create();
-int x11_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out);
-void x11_surface_release(PlatformSurface* surface);
+// The screen's size and depth as last reported; it also takes in what the
+// server sent since the last look (a new work area or scale).
+int x11_screen_describe(PlatformScreen* out);
 int x11_box_read_desktop(PlatformRect rect, uint8_t* rows);
-int x11_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
-void x11_box_hide();
+PlatformShowResult x11_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
+int x11_box_hide();
 void x11_work_area(PlatformRect* out);
 void x11_pointer_position(int* x, int* y);
 int x11_key_down(PlatformKey key);
@@ -37,8 +37,10 @@ void x11_message_box(const char* title, const char* text);
 // connection for XInput 2 raw motion (any pointer movement by a device);
 // without either it sleeps and x11_wait_sees_input says 0.
 // VANTELO_X11_WAIT=xinput or =poll in the environment at x11_display_open
-// chooses one of the plainer methods.
-int x11_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms);
+// chooses one of the plainer methods. With the idle counters each wait also
+// sets up the one after it; when that one will be due is learned from the
+// due times the waits are given (see x11/wait_server.cpp).
+int x11_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
 int x11_wait_sees_input();
 enum X11WaitMethod { X11_WAIT_POLL, X11_WAIT_RAW_MOTION, X11_WAIT_IDLE_COUNTER };
 int x11_wait_method();

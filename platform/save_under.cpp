@@ -40,7 +40,7 @@ bool same_rect(PlatformRect a, PlatformRect b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-bool rect_on_screen(PlatformRect r, const PlatformSurfaceDesc& desc) {
+bool rect_on_screen(PlatformRect r, const PlatformScreen& desc) {
   return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= desc.width &&
          r.bottom <= desc.height;
 }
@@ -77,7 +77,7 @@ enum LockOutcome { LOCK_FAILED, LOCK_HELD, LOCK_OFF_SCREEN };
 LockOutcome lock_rect(const SaveUnderScreen* screen, PlatformRect rect, bool look_first, Locked* out) {
   out->surface = screen->surface_create();
   if (!out->surface) return LOCK_FAILED;
-  PlatformSurfaceDesc desc;
+  PlatformScreen desc;
   if (look_first && !screen->surface_describe(out->surface, &desc)) {
     screen->surface_release(out->surface);
     return LOCK_FAILED;

@@ -21,18 +21,33 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/display.h"
+
+// An open surface: the whole screen as memory, created and released within
+// one call here; each backend defines its own record.
+struct PlatformSurface;
+
+// A locked rectangle: its top-left pixel, the pitch (bytes from one row to
+// the next, padding included) and the depth. Pixel (x, y) of the rectangle
+// starts at address + y * pitch + x * (bits / 8). The screen may be written
+// only inside that rectangle and only until the matching unlock.
+struct PlatformLock {
+  uint8_t* address;
+  int pitch;
+  int bits_per_pixel;
+};
 
 // How the module reaches a backend's screen: the backend's surface calls.
 struct SaveUnderScreen {
   PlatformSurface* (*surface_create)();  // null when the screen cannot be had
-  int (*surface_describe)(PlatformSurface* surface, PlatformSurfaceDesc* out);  // 1 or 0
-  int (*surface_lock)(PlatformSurface* surface, PlatformRect rect, PlatformLock* out);  // 1 or 0
-  void (*surface_unlock)(PlatformSurface* surface, uint8_t* address);
+  int (*surface_describe)(PlatformSurface* surface, PlatformScreen* out);  // 1 or 0
+  // Waits while the screen is busy; 1, or 0 when the rectangle cannot be locked.
+  int (*surface_lock)(PlatformSurface* surface, PlatformRect rect, PlatformLock* out);
+  void (*surface_unlock)(PlatformSurface* surface, uint8_t* address);  // the address the lock gave
   void (*surface_release)(PlatformSurface* surface);
 };
 
-// The box services over `screen` (see platform.h for what each promises).
+// The box services over `screen` (see display.h for what each promises).
 int save_under_read_desktop(const SaveUnderScreen* screen, PlatformRect rect, uint8_t* rows);
 PlatformShowResult save_under_show(const SaveUnderScreen* screen, PlatformRect rect, const uint8_t* rows, int pitch);
 int save_under_hide(const SaveUnderScreen* screen);

@@ -5,15 +5,17 @@
 
 #include <cstdint>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "platform/save_under.h"
 
-// platform_sim_install() resets the simulated state and installs it:
+// platform_sim_install() resets the simulated state and installs it, both
+// the system services and the display:
 // tick count 0, counter frequency 1,000,000 with count 0, both succeeding,
 // wall clock 0, no message shown, no screen (surface creation fails until
 // platform_sim_set_screen), pointer at (0, 0), no key down, no failures
 // planned, checking on, waits that see input, no input pending and no move
-// planned, no desktop scale. Sleeping advances the tick count, the counter and the wall clock
+// planned, no desktop scale, nothing held by the save-under. Sleeping advances the tick count, the counter and the wall clock
 // by the time slept; so does waiting, by the time waited.
 void platform_sim_install();
 void platform_sim_set_tick_count(uint32_t ticks);
@@ -77,10 +79,10 @@ void platform_sim_fail_after(PlatformSimFailure which, int successes, int count)
 // turn it off.
 void platform_sim_set_checking(int on);
 
-// Box-window mode, off after platform_sim_install: the box services are
-// there (box_place too, recorded in the calls) and the screen can no longer
-// be locked (a lock is a violation), as
-// on a backend whose box has a window. The window is a layer over the screen
+// Box-window mode, off after platform_sim_install: the box services are a
+// window's (watch_place too, recorded in the calls) and the screen is never
+// locked, as on a backend whose box has a window. Otherwise the box is
+// written onto the screen through the save-under. The window is a layer over the screen
 // memory, which stays the desktop; platform_sim_seen_pixel gives what the
 // screen shows. The order a real window needs is checked: the box is shown
 // only at a rectangle whose desktop was read since it was last hidden (the
@@ -125,10 +127,10 @@ struct PlatformSimCalls {
   int box_hides;
   int box_shown;             // 1 while the box window is shown
   PlatformRect box_rect;     // where it is, or was last
-  int box_places;            // box-window mode: box_place calls
-  PlatformRect placed_rect;  // the latest place told
+  int watches;               // box-window mode: watch_place calls
+  PlatformRect watched_rect; // the latest place told
   int pointer_queries;       // pointer_position calls
-  PlatformRect placed_at_pointer_query;  // placed_rect when the pointer was last asked for
+  PlatformRect watched_at_pointer_query;  // watched_rect when the pointer was last asked for
   int violations;
   char first_violation[256];
 };

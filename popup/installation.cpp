@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/display.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/platform.h"

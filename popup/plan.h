@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/display.h"
 #include "popup/settings.h"
 
 // The box's sizes at 100 %; popup/scale.h gives them at other scales.

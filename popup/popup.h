@@ -30,6 +30,7 @@
 
 #include <cstdint>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "popup/effects.h"
 #include "popup/installation.h"

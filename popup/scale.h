@@ -15,7 +15,7 @@
 // area steps down to the next smaller font, 100 % at the least.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/display.h"
 
 // The scale setting's bounds; other values mean auto.
 constexpr int SCALE_MIN_PERCENT = 50;

@@ -15,13 +15,13 @@ static void wait_for_frame(LayerSurface* s) {
   while (s->frame && platform_monotonic_ms() < end) wayland_read_events(int(end - platform_monotonic_ms()));
 }
 
-int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
+PlatformShowResult wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   // The rows' pixels are device pixels.
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) {
     wayland_box_hide();
-    return 0;
+    return PLATFORM_SHOW_OFF;
   }
   if (wl.box_shown && !platform_rect_same(rect, wl.shown_rect)) wayland_box_hide();
   if (!wl.box_shown) {
@@ -29,7 +29,7 @@ int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
     const Extent e = wayland_extent_of(rect, anchor);
     if (!wayland_layer_make(&wl.box_surface, Placement{anchor, e.width, e.height, 0, 0, 0, 0, 0}, "vantelo")) {
       wayland_layer_destroy(&wl.box_surface);
-      return 0;
+      return PLATFORM_SHOW_OFF;
     }
     wl.shown_rect = rect;
     wl.shown_extent = e;
@@ -44,7 +44,7 @@ int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   const int buffer_width = wayland_device_of(wl.shown_extent.width);
   const int buffer_height = wayland_device_of(wl.shown_extent.height);
   ShmBuffer* b = wayland_layer_free_buffer(&wl.box_surface, buffer_width, buffer_height);
-  if (!b) return 1;
+  if (!b) return PLATFORM_SHOW_DONE;
   const int at_x = rect.left - wl.shown_extent.left;
   const int at_y = rect.top - wl.shown_extent.top;
   if (buffer_width != width || buffer_height != height) std::memset(b->pixels, 0, b->size);
@@ -63,13 +63,14 @@ int wayland_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   // Without a viewport the scale is whole (wl_output's).
   wayland_layer_present(&wl.box_surface, b, wl.box_surface.viewport ? 1 : wl.scale / SCALE_UNIT, wl.shown_extent.width,
                         wl.shown_extent.height);
-  return 1;
+  return PLATFORM_SHOW_DONE;
 }
 
-void wayland_box_hide() {
-  if (!wl.box_shown) return;
+int wayland_box_hide() {
+  if (!wl.box_shown) return 1;
   if (wl.pointer_over == OVER_BOX) wl.pointer_over = OVER_NOTHING;
   wayland_layer_destroy(&wl.box_surface);
   wl.box_shown = 0;
   wl_display_flush(wl.display);
+  return 1;
 }

@@ -172,7 +172,7 @@ void wayland_leave_screen() {
 
 // --- waiting ------------------------------------------------------------------------
 
-int wayland_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t) {
+int wayland_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
   const uint64_t end = platform_monotonic_ms() + due_in_ms;
   // The rest reads what comes and keeps it for the end of the rest.
   wayland_sleep(rest_ms);
@@ -196,26 +196,12 @@ void wayland_sleep(uint32_t ms) {
 
 // --- the screen's description -------------------------------------------------------
 
-// The box is never written onto a screen here, so the surface only describes
-// the work area: every box rectangle lies in it.
-struct PlatformSurface {
-  int open;
-};
-static PlatformSurface the_surface;
-
-PlatformSurface* wayland_surface_create() {
-  if (!wl.display || the_surface.open) return nullptr;
-  the_surface.open = 1;
-  return &the_surface;
-}
-
-int wayland_surface_describe(PlatformSurface*, PlatformSurfaceDesc* out) {
+// The box is never written onto a screen here, so the screen is described
+// as the work area: every box rectangle lies in it.
+int wayland_screen_describe(PlatformScreen* out) {
+  if (!wl.display) return 0;
   out->width = wayland_device_of(int(wl.work_area_probe.width));
   out->height = wayland_device_of(int(wl.work_area_probe.height));
   out->bits_per_pixel = 24;
   return out->width > 0 && out->height > 0;
-}
-
-void wayland_surface_release(PlatformSurface* s) {
-  if (s == &the_surface) s->open = 0;
 }

@@ -53,7 +53,7 @@ void wayland_watch_drop() {
   watching = 0;
 }
 
-void wayland_box_place(PlatformRect rect) {
+void wayland_watch_place(PlatformRect rect) {
   if (watching && platform_rect_same(rect, wl.watched) && strips_ready()) return;
   wayland_watch_drop();
   wl.watched = rect;

@@ -46,6 +46,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/backend_wayland.h"
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -228,5 +229,5 @@ Extent wayland_extent_of(PlatformRect rect, uint32_t anchor);
 void wayland_seat_bound(wl_seat* seat);
 
 // watch.cpp
-// Takes the strips away; the next box_place makes them anew.
+// Takes the strips away; the next watch_place makes them anew.
 void wayland_watch_drop();

@@ -1,13 +1,16 @@
 // The screen on Windows as the DirectDraw primary surface (see win32.h),
 // reached without a window of our own: the DirectDraw object is created
 // once with the default display driver and the cooperative level
-// DDSCL_NORMAL, and every pass creates the primary surface, describes it,
-// locks only the popup's rectangle and releases the surface again.
+// DDSCL_NORMAL. There is no window for the box: it is written onto the
+// screen and put back by the save-under (platform/save_under.h), each call
+// of which creates the primary surface, locks only the rectangle it
+// touches and releases the surface again.
 #include <windows.h>
 #include <ddraw.h>
 
 #include <cstdio>
 
+#include "platform/save_under.h"
 #include "platform/windows/win32.h"
 
 // The DirectDraw object, created at display_open; null until then or when
@@ -35,7 +38,7 @@ int windows_display_open() {
   return 1;
 }
 
-PlatformSurface* windows_surface_create() {
+static PlatformSurface* windows_surface_create() {
   if (!direct_draw) return nullptr;
   DDSURFACEDESC desc = {};
   desc.dwSize = sizeof desc;
@@ -46,7 +49,7 @@ PlatformSurface* windows_surface_create() {
   return reinterpret_cast<PlatformSurface*>(surface);
 }
 
-int windows_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out) {
+static int windows_surface_describe(PlatformSurface* surface, PlatformScreen* out) {
   DDSURFACEDESC desc = {};
   desc.dwSize = sizeof desc;
   if (ddraw_surface(surface)->GetSurfaceDesc(&desc) != DD_OK) return 0;
@@ -56,7 +59,7 @@ int windows_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out)
   return 1;
 }
 
-int windows_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out) {
+static int windows_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out) {
   RECT area = {rect.left, rect.top, rect.right, rect.bottom};
   DDSURFACEDESC desc = {};
   desc.dwSize = sizeof desc;
@@ -67,7 +70,7 @@ int windows_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLo
   return 1;
 }
 
-void windows_surface_unlock(PlatformSurface* surface, uint8_t* address) {
+static void windows_surface_unlock(PlatformSurface* surface, uint8_t* address) {
   ddraw_surface(surface)->Unlock(address);
   // A wait with no objects, no wake mask and no time-out returns at once.
   // Windows shows primary-surface writes at once anyway; Wine hands them to
@@ -78,4 +81,26 @@ void windows_surface_unlock(PlatformSurface* surface, uint8_t* address) {
   MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0);
 }
 
-void windows_surface_release(PlatformSurface* surface) { ddraw_surface(surface)->Release(); }
+static void windows_surface_release(PlatformSurface* surface) { ddraw_surface(surface)->Release(); }
+
+static const SaveUnderScreen primary_surface = {windows_surface_create, windows_surface_describe,
+                                                windows_surface_lock, windows_surface_unlock,
+                                                windows_surface_release};
+
+int windows_screen_describe(PlatformScreen* out) {
+  PlatformSurface* surface = windows_surface_create();
+  if (!surface) return 0;
+  const int described = windows_surface_describe(surface, out);
+  windows_surface_release(surface);
+  return described;
+}
+
+int windows_box_read_desktop(PlatformRect rect, uint8_t* rows) {
+  return save_under_read_desktop(&primary_surface, rect, rows);
+}
+
+PlatformShowResult windows_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
+  return save_under_show(&primary_surface, rect, rows, pitch);
+}
+
+int windows_box_hide() { return save_under_hide(&primary_surface); }

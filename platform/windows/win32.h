@@ -1,6 +1,8 @@
 // The Windows backend's rooms (see backend.cpp for the record they fill):
-//   backend.cpp   the clocks, sleep, the message box, exit, and the record
-//   surface.cpp   the screen as the DirectDraw primary surface
+//   backend.cpp   the message box, and the display record
+//                 (the clocks, sleep and exit are ../system_windows.cpp's)
+//   surface.cpp   the screen as the DirectDraw primary surface, and the box
+//                 written onto it
 //   outputs.cpp   the work area and the monitor's scale
 //   input.cpp     the pointer and the keys
 // Each room keeps its own state; what the others need of it is a service
@@ -9,15 +11,14 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/display.h"
 
-// surface.cpp
+// surface.cpp: the screen, and the box written onto it
 int windows_display_open();
-PlatformSurface* windows_surface_create();
-int windows_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out);
-int windows_surface_lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out);
-void windows_surface_unlock(PlatformSurface* surface, uint8_t* address);
-void windows_surface_release(PlatformSurface* surface);
+int windows_screen_describe(PlatformScreen* out);
+int windows_box_read_desktop(PlatformRect rect, uint8_t* rows);
+PlatformShowResult windows_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
+int windows_box_hide();
 
 // outputs.cpp
 void windows_work_area(PlatformRect* out);

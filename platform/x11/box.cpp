@@ -173,11 +173,13 @@ static void box_fill_image(PlatformRect rect, const uint8_t* rows, int pitch) {
     }
 }
 
-int x11_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
-  if (!x11.display) return 0;
+PlatformShowResult x11_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
+  // A box that cannot be shown is hidden: the result is then always that
+  // nothing of it is on the screen.
+  if (!x11.display) return PLATFORM_SHOW_OFF;
   if (!platform_rect_on_screen(rect, x11.screen_width, x11.screen_height) || x11.screen_bits < 24) {
     x11_box_hide();
-    return 0;
+    return PLATFORM_SHOW_OFF;
   }
   // A box on screen is drawn again once a refresh, not as fast as the CPU
   // goes.
@@ -186,7 +188,7 @@ int x11_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   if (!box_prepare(width, height)) {
     x11_box_hide();
-    return 0;
+    return PLATFORM_SHOW_OFF;
   }
   box_fill_image(rect, rows, pitch);
   x11.x_error_seen = 0;
@@ -210,13 +212,13 @@ int x11_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   x11.box.last_show_ns = platform_monotonic_ns();
   if (x11.x_error_seen) {
     x11_box_hide();
-    return 0;
+    return PLATFORM_SHOW_OFF;
   }
-  return 1;
+  return PLATFORM_SHOW_DONE;
 }
 
-void x11_box_hide() {
-  if (!x11.display || !x11.box.mapped) return;
+int x11_box_hide() {
+  if (!x11.display || !x11.box.mapped) return 1;
   XUnmapWindow(x11.display, x11.box.window);
   XSelectInput(x11.display, x11.root, X11_ROOT_EVENTS);
   XSync(x11.display, False);
@@ -224,4 +226,5 @@ void x11_box_hide() {
   x11.box.covered = 0;
   x11.box.hidden_rect = x11.box.rect;
   x11.box.last_hide_ns = platform_monotonic_ns();
+  return 1;
 }

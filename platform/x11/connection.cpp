@@ -27,14 +27,6 @@ static constexpr X11Context x11_before_open() {
 }
 X11Context x11 = x11_before_open();
 
-// The record the popup loop holds between create and release: the screen's
-// size and depth as they stood when it was made. There is only ever one,
-// kept here.
-struct PlatformSurface {
-  int open;
-};
-static PlatformSurface the_surface;
-
 static int note_x_error(Display*, XErrorEvent*) {
   x11.x_error_seen = 1;
   return 0;
@@ -137,22 +129,11 @@ int x11_display_open() {
   return 1;
 }
 
-PlatformSurface* x11_surface_create() {
-  if (!x11.display || the_surface.open) return nullptr;
+int x11_screen_describe(PlatformScreen* out) {
+  if (!x11.display) return 0;
   x11_take_events();
-  the_surface.open = 1;
-  return &the_surface;
-}
-
-int x11_surface_describe(PlatformSurface* surface, PlatformSurfaceDesc* out) {
-  if (!x11.display || surface != &the_surface || !surface->open) return 0;
   out->width = x11.screen_width;
   out->height = x11.screen_height;
   out->bits_per_pixel = x11.screen_bits;
   return 1;
-}
-
-void x11_surface_release(PlatformSurface* surface) {
-  if (surface != &the_surface || !surface->open) return;
-  surface->open = 0;
 }

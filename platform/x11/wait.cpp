@@ -178,10 +178,10 @@ int x11_wait_sees_input() { return x11_wait_method() != X11_WAIT_POLL; }
 // service ends by reading a reply (or a sync), which leaves no request
 // unsent and reads what came before it (raw input is sorted as it is read):
 // so anything new is on the socket, and poll sees it.
-int x11_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms) {
+int x11_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
   if (rest_ms > due_in_ms) rest_ms = due_in_ms;
   x11.answer_ready = 0;
-  if (x11_wait_method() == X11_WAIT_IDLE_COUNTER) return x11_idle_counter_wait(rest_ms, due_in_ms, then_ms);
+  if (x11_wait_method() == X11_WAIT_IDLE_COUNTER) return x11_idle_counter_wait(rest_ms, due_in_ms);
   if (rest_ms > 0) platform_sleep_ns(uint64_t(rest_ms) * 1000000u);
   due_in_ms -= rest_ms;
   if (!x11_wait_sees_input()) {

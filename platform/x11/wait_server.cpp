@@ -30,6 +30,15 @@
 // second. A latch that would end a wait early or too late is kicked: each
 // latch also ends when a counter of ours (set through the main connection)
 // reaches its number, and the query behind it is then answered at once.
+//
+// Nobody tells the wait when the one after it will be due: that is learned
+// from the due times the waits are given. A caller's waits with nothing
+// happening are due a fixed period apart (the popup's settings checks), so
+// the time from the end of a wait that lasted to its due time to the due
+// time of the wait after it is the period, and the wait after a wait that
+// lasts to its due time is taken to be due a period on. A wait due at once
+// (a look) teaches nothing. Until a period is seen, a wait's own length
+// stands for it. A wrong guess costs one kick, nothing more.
 #include <X11/Xlib.h>
 #include <X11/extensions/sync.h>
 #include <xcb/sync.h>
@@ -245,8 +254,25 @@ static int look(uint64_t rest_until_ms, int64_t same_due_at, int64_t next_due_at
   return changed;
 }
 
-int x11_idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms) {
+// When the latest wait that lasted to its due time ended (0 after a wait
+// that input ended), and the period learned (0 before one is seen).
+static uint64_t due_end_ms = 0;
+static uint32_t period_ms = 0;
+
+// How long after this wait's due time the next will be due, should this one
+// last to it.
+static uint32_t next_due_after(uint64_t now, uint32_t due_in_ms) {
+  if (due_end_ms && due_in_ms > 0) {
+    const uint64_t period = now + due_in_ms - due_end_ms;
+    period_ms = period > UINT32_MAX ? UINT32_MAX : uint32_t(period);
+  }
+  return period_ms ? period_ms : due_in_ms;
+}
+
+int x11_idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
   uint64_t now = platform_monotonic_ms();
+  const uint32_t then_ms = next_due_after(now, due_in_ms);
+  due_end_ms = 0;
   if (now - last_clock_read_ms >= CLOCK_READ_EVERY_MS) {
     read_server_time();
     now = platform_monotonic_ms();
@@ -314,5 +340,6 @@ int x11_idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms
   // is marked now, for the pass after it.
   x11_take_events();
   x11.answer_ready = 1;
+  if (!changed) due_end_ms = platform_monotonic_ms();
   return changed;
 }

@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "platform/backend_x11.h"
+#include "platform/display.h"
 #include "platform/platform.h"
 
 // What the root window is asked to report: size changes and the properties
@@ -124,7 +125,7 @@ int x11_note_pointer(int x, int y, unsigned mask);
 // 1 when the server has the idle counters and the waiter connection opened.
 int x11_idle_counters_find();
 // 1 when the pointer or a button changed, 0 at the due time.
-int x11_idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms, uint32_t then_ms);
+int x11_idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms);
 
 // desktop.cpp
 unsigned long x11_channel_put(uint8_t value, unsigned long mask);

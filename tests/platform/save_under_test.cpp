@@ -25,6 +25,7 @@ struct SaveUnder : ::testing::Test {
     EXPECT_EQ(platform_sim_calls()->surfaces_open, 0);
     save_under_forget();
     platform_install(nullptr);
+    platform_install_display(nullptr);
   }
   static const SaveUnderScreen* screen() { return platform_sim_locked_screen(); }
   static std::vector<uint8_t> memory() {

@@ -16,7 +16,10 @@ struct SimBoxWindow : ::testing::Test {
     ASSERT_EQ(platform_sim_set_screen(64, 48, 32, 0), 1);
     platform_sim_use_box_window(1);
   }
-  void TearDown() override { platform_install(nullptr); }
+  void TearDown() override {
+    platform_install(nullptr);
+    platform_install_display(nullptr);
+  }
 };
 
 const PlatformRect BOX = {10, 5, 20, 9};  // 10 x 4

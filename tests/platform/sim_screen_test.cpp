@@ -14,7 +14,10 @@ const SaveUnderScreen* locks() { return platform_sim_locked_screen(); }
 struct SimScreen : ::testing::Test {
   PlatformSurface* surface = nullptr;
   void SetUp() override { platform_sim_install(); }
-  void TearDown() override { platform_install(nullptr); }
+  void TearDown() override {
+    platform_install(nullptr);
+    platform_install_display(nullptr);
+  }
 
   // Creates the surface and locks the rectangle; the test writes through the
   // lock, then unlock_and_release.
@@ -44,7 +47,7 @@ TEST_F(SimScreen, LockGivesTheRectanglesTopLeftPitchAndDepth) {
   unlock_and_release(l);
   EXPECT_EQ(platform_sim_calls()->violations, 0) << platform_sim_calls()->first_violation;
 
-  PlatformSurfaceDesc desc{};
+  PlatformScreen desc{};
   surface = locks()->surface_create();
   EXPECT_EQ(locks()->surface_describe(surface, &desc), 1);
   EXPECT_EQ(desc.width, 64);
@@ -149,7 +152,7 @@ TEST_F(SimScreen, RefusalsAndPlannedFailures) {
   EXPECT_EQ(locks()->surface_lock(s, r, &l), 1);
   locks()->surface_unlock(s, l.address);
   platform_sim_fail(PLATFORM_SIM_FAIL_DESCRIBE, -1);
-  PlatformSurfaceDesc desc{};
+  PlatformScreen desc{};
   for (int i = 0; i < 3; i++) EXPECT_EQ(locks()->surface_describe(s, &desc), 0);
   locks()->surface_release(s);
   platform_sim_fail(PLATFORM_SIM_FAIL_CREATE, 1);
@@ -174,6 +177,7 @@ TEST_F(SimScreen, RefusalsAndPlannedFailures) {
 
 TEST(LinuxBackend, HasNoDisplayYetButItsClocksRun) {
   platform_install(nullptr);
+  platform_install_display(nullptr);
   PlatformScreen screen;
   EXPECT_EQ(platform_screen_describe(&screen), 0);
   PlatformCount frequency;

@@ -76,7 +76,7 @@ TEST_F(BoxWindow, ShownOverTheCornerThenHiddenWithoutWritingTheScreen) {
 // pointer, hidden or shown, and a new work area moves the place at once.
 TEST_F(BoxWindow, ThePlaceIsToldBeforeThePointerIsAskedFor) {
   auto expect_placed = [](PlatformRect want) {
-    const PlatformRect got = platform_sim_calls()->placed_at_pointer_query;
+    const PlatformRect got = platform_sim_calls()->watched_at_pointer_query;
     EXPECT_EQ(got.left, want.left);
     EXPECT_EQ(got.top, want.top);
     EXPECT_EQ(got.right, want.right);
@@ -94,7 +94,7 @@ TEST_F(BoxWindow, ThePlaceIsToldBeforeThePointerIsAskedFor) {
   const PlatformRect moved = popup_place_box(7, shifted, loop.popup_width, loop.popup_height);
   EXPECT_EQ(pass(SCREEN_W - 1, SCREEN_H - 1), POPUP_PASS_DISAPPEARING);
   expect_placed(moved);
-  EXPECT_EQ(platform_sim_calls()->box_places, platform_sim_calls()->pointer_queries);
+  EXPECT_EQ(platform_sim_calls()->watches, platform_sim_calls()->pointer_queries);
 }
 
 // The window shows what the locked screen showed: the same pixels in every

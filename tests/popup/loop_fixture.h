@@ -95,6 +95,7 @@ struct PopupScreen : ::testing::Test {
     EXPECT_EQ(platform_sim_calls()->surfaces_open, 0);
     fresh_libraries();
     platform_install(nullptr);
+    platform_install_display(nullptr);
   }
 
   static inline int screen_bits = 32;

@@ -649,6 +649,7 @@ TEST(PopupProgram, RunsOnTheSimulatedScreenUntilTheDisplayStopsIt) {
   EXPECT_EQ(platform_sim_calls()->violations, 0) << platform_sim_calls()->first_violation;
   fresh_libraries();
   platform_install(nullptr);
+  platform_install_display(nullptr);
 }
 
 }  // namespace
@@ -673,11 +674,11 @@ TEST_F(PopupScreen, WithoutAUsableDisplayTheProgramEndsAtStartUpWithItsOwnCode) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opened);
     platform_sim_install();
-    static PlatformServices unusable;
-    unusable = *platform_services();
+    static PlatformDisplay unusable;
+    unusable = *platform_display();
     opened = c.opened;
     unusable.display_open = [] { return opened; };
-    platform_install(&unusable);
+    platform_install_display(&unusable);
     write_font_of_height(14);
     char name[] = "vantelo";
     char* argv[] = {name, nullptr};
@@ -691,45 +692,45 @@ TEST_F(PopupScreen, WithoutAUsableDisplayTheProgramEndsAtStartUpWithItsOwnCode) 
   }
 }
 
-// The files a pass writes, as they stand at each lock and unlock of the screen.
-struct FilesAtLocks {
+// The files a pass writes, as they stand when the desktop is read and when
+// the box is shown.
+struct FilesAtTheBox {
   static inline std::vector<std::string> seen;
   static std::string snapshot() {
     return (file_exists(PHT_EXPORT_FILE_NAME) ? read_text_file(PHT_EXPORT_FILE_NAME) : "<none>") + " | " +
            read_text_file(PREFS_FILE_NAME);
   }
-  static inline const PlatformServices* sim = nullptr;
-  static int lock(PlatformSurface* surface, PlatformRect rect, PlatformLock* out) {
-    seen.push_back("lock: " + snapshot());
-    return sim->surface_lock(surface, rect, out);
+  static inline const PlatformDisplay* sim = nullptr;
+  static int read(PlatformRect rect, uint8_t* rows) {
+    seen.push_back("read: " + snapshot());
+    return sim->box_read_desktop(rect, rows);
   }
-  static void unlock(PlatformSurface* surface, uint8_t* address) {
-    seen.push_back("unlock: " + snapshot());
-    sim->surface_unlock(surface, address);
+  static PlatformShowResult show(PlatformRect rect, const uint8_t* rows, int pitch) {
+    const PlatformShowResult result = sim->box_show(rect, rows, pitch);
+    seen.push_back("shown: " + snapshot());
+    return result;
   }
 };
 
 // A pass writes its files (the PHT export, the settings with their defaults
-// added) only once the screen is unlocked: a slow disk must never hold the
-// screen locked.
-TEST_F(PopupScreen, NoFileIsWrittenWhileTheScreenIsLocked) {
+// added) only once the box is shown: a slow disk must never hold it back
+// (nor, where the box is written onto the screen, hold the screen locked).
+TEST_F(PopupScreen, NoFileIsWrittenBeforeTheBoxIsShown) {
   write_prefs("PHT:\n");
   start();
-  static PlatformServices watched;
-  FilesAtLocks::sim = platform_services();
-  watched = *FilesAtLocks::sim;
-  watched.surface_lock = FilesAtLocks::lock;
-  watched.surface_unlock = FilesAtLocks::unlock;
-  platform_install(&watched);
-  FilesAtLocks::seen.clear();
+  static PlatformDisplay watched;
+  FilesAtTheBox::sim = platform_display();
+  watched = *FilesAtTheBox::sim;
+  watched.box_read_desktop = FilesAtTheBox::read;
+  watched.box_show = FilesAtTheBox::show;
+  platform_install_display(&watched);
+  FilesAtTheBox::seen.clear();
   const PlatformRect box = box_for(3);
   platform_sim_set_key(PLATFORM_KEY_S, 1);
   EXPECT_EQ(pass(box.left, box.top + 2), POPUP_PASS_APPEARING);
-  platform_install(FilesAtLocks::sim);
-  // The desktop read and the box shown: two locks, with nothing written yet.
-  const std::vector<std::string> expected = {"lock: <none> | PHT:\n", "unlock: <none> | PHT:\n",
-                                             "lock: <none> | PHT:\n", "unlock: <none> | PHT:\n"};
-  EXPECT_EQ(FilesAtLocks::seen, expected);
+  platform_install_display(FilesAtTheBox::sim);
+  const std::vector<std::string> expected = {"read: <none> | PHT:\n", "shown: <none> | PHT:\n"};
+  EXPECT_EQ(FilesAtTheBox::seen, expected);
   EXPECT_TRUE(file_exists(PHT_EXPORT_FILE_NAME));
   EXPECT_NE(read_text_file(PREFS_FILE_NAME).find("Corner number"), std::string::npos);
   platform_sim_set_key(PLATFORM_KEY_S, 0);
@@ -741,12 +742,12 @@ TEST_F(PopupScreen, NoFileIsWrittenWhileTheScreenIsLocked) {
 TEST_F(PopupScreen, FatalErrorsOfTheLibrariesAreToldInTheMessageBox) {
   EXPECT_EXIT(
       {
-        static PlatformServices told;
-        told = *platform_services();
+        static PlatformDisplay told;
+        told = *platform_display();
         told.message_box = [](const char* title, const char* text) {
           std::fprintf(stderr, "box [%s] [%s]\n", title, text);
         };
-        platform_install(&told);
+        platform_install_display(&told);
         start();
         fatal_error("glyphs gone");
       },

@@ -159,7 +159,7 @@ struct Timed {
 
 Timed timed_wait(uint32_t rest_ms, uint32_t due_ms) {
   const auto start = Clock::now();
-  const int woken = x11_wait_until_due(rest_ms, due_ms, due_ms);
+  const int woken = x11_wait_until_due(rest_ms, due_ms);
   return {woken, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()};
 }
 
@@ -167,14 +167,24 @@ long long ms_since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// The backend learns when the wait after one that lasts to its due time
+// will be due from the due times it is given, as the loop gives them: a
+// wait that lasts to its due time, then one due then_ms after it. This
+// takes then_ms (less when input ends the second wait).
+void teach_next_due(uint32_t then_ms) {
+  x11_wait_until_due(0, 0);
+  x11_wait_until_due(0, then_ms);
+}
+
 // A wait due at once: a look at the pointer (the answer is the next
 // pointer_position call's), which with the idle counters also sets up the
-// next wait, due then_ms later, as a wait that lasts to its due time does.
-// next_due is that time.
+// next wait, due then_ms later, as a wait that lasts to its due time does
+// (once the backend has learned then_ms: teach_next_due). next_due is that
+// time.
 Clock::time_point next_due;
 int look_ahead(uint32_t then_ms) {
   next_due = Clock::now() + std::chrono::milliseconds(then_ms);
-  return x11_wait_until_due(0, 0, then_ms);
+  return x11_wait_until_due(0, 0);
 }
 
 // Milliseconds until next_due.
@@ -311,6 +321,7 @@ TEST_F(X11Wait, IdleCounterWaitEndsForPointerInputAfterTheQuery) {
   const uint32_t due_ms = 700;
   for (const Case& c : cases) {
     settle();
+    teach_next_due(due_ms);
     if (c.before_query) c.before_query();
     if (c.settled) settle_beyond_reach();
     look_ahead(due_ms);
@@ -343,6 +354,7 @@ TEST_F(X11Wait, InputBeforeABusyServerTakesUpTheWaitIsNotMissed) {
     settle();
     int x = 0, y = 0;
     if (wait_looked) {
+      teach_next_due(due_ms);
       look_ahead(due_ms);
     } else {
       x11_pointer_position(&x, &y);
@@ -367,11 +379,12 @@ TEST_F(X11Wait, InputBeforeABusyServerTakesUpTheWaitIsNotMissed) {
 // still ends then, not at the time set up for the wait after a due time.
 TEST_F(X11Wait, AfterAWakeByInputTheNextWaitEndsAtTheSameDueTime) {
   if (!idle_counters()) GTEST_SKIP() << "the backend waits on raw motion here";
-  // Due well after the second latch's reach, so that it holds when taken up.
-  settle_beyond_reach();
+  // Due well after the second latch's reach, so that it holds when taken up;
+  // the lesson's quiet wait is longer than that reach too.
+  teach_next_due(2600);
   look_ahead(2600);
   device_step();
-  EXPECT_EQ(x11_wait_until_due(0, until_next_due(), 2600), 1);
+  EXPECT_EQ(x11_wait_until_due(0, until_next_due()), 1);
   int x = 0, y = 0;
   x11_pointer_position(&x, &y);
   const auto due = next_due;
@@ -408,7 +421,7 @@ TEST_F(X11Wait, APointerMovingToAndFroIsLookedAtTenTimesASecond) {
   for (;;) {
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (spent >= 2000) break;
-    woken = x11_wait_until_due(woken ? 100 : 0, uint32_t(2000 - spent), 2000);
+    woken = x11_wait_until_due(woken ? 100 : 0, uint32_t(2000 - spent));
     if (woken) {
       looks++;
       x11_pointer_position(&x, &y);
@@ -428,11 +441,11 @@ TEST_F(X11Wait, APointerMovingToAndFroIsLookedAtTenTimesASecond) {
 // next 600 ms after it ends, as the loop's settings checks are.
 int quiet_woken = -1;
 void quiet_wait() {
-  quiet_woken = x11_wait_until_due(0, until_next_due(), 600);
+  quiet_woken = x11_wait_until_due(0, until_next_due());
   next_due = Clock::now() + std::chrono::milliseconds(600);
 }
 void quiet_wait_after_a_rest() {
-  x11_wait_until_due(100, until_next_due(), 600);
+  x11_wait_until_due(100, until_next_due());
   next_due = Clock::now() + std::chrono::milliseconds(600);
 }
 
@@ -453,6 +466,7 @@ TEST_F(X11Wait, IdleCounterWaitIsOneRequestBatchAndOneSleep) {
   if (!idle_counters()) GTEST_SKIP() << "the backend waits on raw motion here";
   settings_check();
   settle_beyond_reach();
+  teach_next_due(600);
   look_ahead(600);
   // The query and awaits (the rest, the latches behind the query; the
   // server takes some of them up when the next batch comes), nothing else.
@@ -466,7 +480,7 @@ TEST_F(X11Wait, IdleCounterWaitIsOneRequestBatchAndOneSleep) {
 // With raw motion: where the raw motion event stands when the wait begins:
 // still on the socket, or already read because a later reply (the keymap
 // query of the S key) was read after it and the queue was then taken for
-// the screen's events (surface_create), which must not lose it. Motion
+// the screen's events (screen_describe), which must not lose it. Motion
 // before the query, read along with its reply or after it, is answered;
 // motion before each of the last two queries means the pointer keeps
 // moving, and the wait ends at once for the next query to read what came
@@ -507,9 +521,8 @@ TEST_F(X11Wait, RawMotionWaitEndsAtOnceOnlyForDeviceMotionAfterThePointerQueryOr
     if (c.after_query) c.after_query();
     if (c.reply_and_queue_taken) {
       x11_key_down(PLATFORM_KEY_S);
-      PlatformSurface* surface = x11_surface_create();
-      ASSERT_NE(surface, nullptr) << c.name;
-      x11_surface_release(surface);
+      PlatformScreen screen;
+      ASSERT_EQ(x11_screen_describe(&screen), 1) << c.name;
     }
     const Timed waited = timed_wait(0, due_ms);
     EXPECT_EQ(waited.woken, c.woken) << c.name;
@@ -533,6 +546,7 @@ TEST_F(X11Wait, ASettingsCheckWithNothingChangedMakesOnlyThePointerQuery) {
   EXPECT_EQ(requests_during(settings_check), query);
   EXPECT_EQ(x11_desktop_scale_percent(), 0);
 
+  teach_next_due(600);
   set_resources("Xft.antialias:\t1\nXft.dpi:\t192\n");
   settle_beyond_reach();
   look_ahead(600);
@@ -546,7 +560,7 @@ TEST_F(X11Wait, ASettingsCheckWithNothingChangedMakesOnlyThePointerQuery) {
   EXPECT_EQ(requests_during(settings_check), query);
 
   set_resources(nullptr);
-  x11_wait_until_due(0, 200, 200);
+  x11_wait_until_due(0, 200);
   EXPECT_EQ(x11_desktop_scale_percent(), 0);
 }
 
