@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# What vantelo costs on a Wayland compositor (headless sway, 1280x800):
+# What vantelo costs on a Wayland compositor (headless sway, or KDE's KWin
+# run virtual, 1280x800):
 #   wayland_cost.sh VANTELO FONT.DAT POINTER_DEVICE [SECONDS]
+#   wayland_cost.sh --kwin VANTELO FONT.DAT KWIN_POINTER [SECONDS]
 # CPU time of the process from /proc over SECONDS (default 30) and its
 # wake-ups (context switches, voluntary and not) while the box is hidden with the
 # pointer still elsewhere, hidden with the pointer moving elsewhere, then
@@ -8,18 +10,32 @@
 # resident memory (VmRSS, VmHWM); and the appear latency: from the pointer's
 # arrival over the watching strip (the compositor's enter event) to the
 # box's first buffer committed, read from the protocol log of a second run
-# (WAYLAND_DEBUG), over 20 arrivals. Stops everything it started.
+# (WAYLAND_DEBUG), over 20 arrivals. On KWin vantelo has a desktop entry
+# that lets it read the desktop under the box through KWin's screenshot
+# service, so the appearance includes that read. Stops everything it
+# started.
 set -uo pipefail
+compositor=sway
+if [[ "${1:-}" == --kwin ]]; then
+  compositor=kwin
+  shift
+fi
 vantelo="$(realpath "$1")"
 font="$(realpath "$2")"
 pointer_device="$(realpath "$3")"
+kwin_pointer="$pointer_device"
 seconds="${4:-30}"
 W=1280
 H=800
 WALLPAPER='#336699'
-source "$(dirname "$0")/../tests/wayland/session.sh"
-
-start_sway ""
+if [[ "$compositor" == kwin ]]; then
+  source "$(dirname "$0")/../tests/wayland/kwin_session.sh"
+  screenshot_programs=("$vantelo")
+  start_kwin
+else
+  source "$(dirname "$0")/../tests/wayland/session.sh"
+  start_sway ""
+fi
 shot "$scratch/desktop.png"
 pointer $((W / 2)) $((H / 2))
 run_vantelo ''
@@ -36,9 +52,9 @@ measure() {
     'BEGIN { printf "%.2f wake-ups/s, %.4f%% of one core (%.4f s CPU over %.1f s)", n / (w / 1e9), 100 * t / w, t / 1e9, w / 1e9 }'
 }
 echo "hidden:          $(measure)"
-# The pointer moving elsewhere, as fast as swaymsg can move it: a Wayland
+# The pointer moving elsewhere, as fast as the compositor's command moves it: a Wayland
 # program hears of the pointer only over its own surfaces.
-# The mover stops itself at the stop file, so no swaymsg is cut off.
+# The mover stops itself at the stop file, so no command is cut off.
 mover() { while [[ ! -e "$scratch/stop" ]]; do pointer 300 300; pointer 310 305; done; }
 mover &
 mover_pid=$!
@@ -74,4 +90,4 @@ echo "latency:         $(awk '
     for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (d[j] < d[i]) { x = d[i]; d[i] = d[j]; d[j] = x }
     printf "%d arrivals: median %.1f ms, max %.1f ms (enter to first box buffer)\n", n, d[int(n / 2)], d[n - 1]
   }' "$work/stderr.txt")"
-stop_sway
+if [[ "$compositor" == kwin ]]; then stop_kwin; else stop_sway; fi

@@ -18,8 +18,11 @@ int wayland_device_of(int logical) { return (logical * wl.scale + SCALE_UNIT / 2
 // The fewest logical units whose device pixels hold a length of device pixels.
 int wayland_logical_holding(int device) { return (device * SCALE_UNIT + wl.scale - 1) / wl.scale; }
 
-static void output_geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
-                            int32_t) {}
+static void output_geometry(void*, wl_output* output, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*,
+                            const char*, int32_t) {
+  for (int i = 0; i < wl.output_count; i++)
+    if (wl.outputs[i] == output) wl.output_x[i] = x, wl.output_y[i] = y;
+}
 static void output_mode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
 static void output_done(void*, wl_output*) {}
 static void output_scale(void*, wl_output* output, int32_t factor) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/backend_common.h"
+#include "platform/wayland/kwin_screenshot.h"
 #include "platform/wayland/wayland.h"
 
 struct CopyFrame {
@@ -160,6 +161,22 @@ static int screen_copy(PlatformRect rect, uint8_t* out) {
   return ok;
 }
 
+// Where the compositor offers no screen copy (KDE's KWin): its screenshot
+// service, at a whole scale, for the same region of the box's output, which
+// KWin takes in its logical space.
+static int kwin_copy(PlatformRect rect, uint8_t* out) {
+  CopyRegion r = {};
+  if (wl.screencopy || wl.scale % SCALE_UNIT != 0 || !copy_region_whole(rect, &r)) return 0;
+  int left = 0, top = 0;
+  for (int i = 0; i < wl.output_count; i++)
+    if (wl.outputs[i] == wl.box_output) left = wl.output_x[i], top = wl.output_y[i];
+  // KWin draws the area anew for the call: a box just taken away must be
+  // out of its scene by then.
+  if (wl_display_roundtrip(wl.display) < 0) wayland_connection_lost();
+  const KwinArea area = {left + r.left, top + r.top, r.width, r.height, r.frame_width, r.frame_height, r.skip_x, r.skip_y};
+  return kwin_screenshot_read(area, rect.right - rect.left, rect.bottom - rect.top, out);
+}
+
 // --- the service --------------------------------------------------------------------
 
 // Without a copy the box is drawn over black, and black is see-through.
@@ -169,7 +186,7 @@ int wayland_box_read_desktop(PlatformRect rect, uint8_t* out) {
   if (width <= 0 || height <= 0) return 0;
   // The copy would show our own box: a box moving elsewhere goes first.
   wayland_box_hide();
-  wl.desktop_exact = screen_copy(rect, out);
+  wl.desktop_exact = screen_copy(rect, out) || kwin_copy(rect, out);
   if (!wl.desktop_exact) std::memset(out, 0, size_t(width) * size_t(height) * 3);
   return 1;
 }

@@ -13,6 +13,8 @@
 //                    is hidden
 //   box.cpp          the box's surface
 //   screen_copy.cpp  reading the desktop under the box
+//   kwin_screenshot.cpp  the same through KWin's screenshot service, where
+//                    there is no screen copy (kwin_screenshot.h)
 //
 // One connection, kept for the whole run. Events are read only while we wait
 // (for a frame callback, a configure, a screen copy, or in
@@ -140,6 +142,9 @@ struct WaylandContext {
   // it says); the box's output is the one its surfaces entered.
   wl_output* outputs[MAX_OUTPUTS];
   int output_scales[MAX_OUTPUTS];
+  // Where each lies in the compositor's logical space, as it says.
+  int output_x[MAX_OUTPUTS];
+  int output_y[MAX_OUTPUTS];
   int output_count;
   wl_output* box_output;
   // Device pixels per logical unit, in 120ths, in every size the popup is

@@ -12,6 +12,9 @@ PHT: on
 # Boxed: the whole box differs from the desktop, so its rectangle shows.
 PREFS_BOXED='Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): X
 '
+# look_prefs LOOK: the settings of a corner-3 box in that look (L, D, S, B
+# or X) with both optional readings on.
+look_prefs() { printf '%sBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): %s\n' "$PREFS_ALL" "$1"; }
 
 corner3_case() {
   read_area "$scratch/desktop.png" "$shown"
@@ -62,4 +65,39 @@ bottom_desktop() {
 above_bottom_case() {
   read_area "$scratch/bottom_desktop.png" "$shown"
   ((ay + ah == H - 30 && ax + aw == W && aw == 150)) || fail "box not just above the bar: $area"
+}
+
+# A box shown with the settings $prefs: on the uptime-in-hours band its
+# pixels must be byte for byte those of the same box drawn on an X server
+# over the same colour (x11_reference), where the desktop is read exactly.
+# The reference is taken before and after, since the hours may tick over
+# in between.
+as_on_x11_case() {
+  local crop="150x40+$((W - 150))+$((H - 40))" when
+  pointer "$HOURS_X" $((H - 5))
+  sleep 0.3
+  shot "$shown"
+  x11_reference "$prefs" "$scratch/x11_before.png"
+  x11_reference "$prefs" "$scratch/x11_after.png"
+  convert "$shown" -crop "$crop" +repage "$scratch/wl_crop.png"
+  same_image "$scratch/wl_crop.png" <(convert -size 150x40 "xc:$WALLPAPER" png:-) && fail "no box drawn"
+  for when in before after; do
+    convert "$scratch/x11_$when.png" -crop "$crop" +repage "$scratch/x11_crop.png"
+    same_image "$scratch/x11_crop.png" "$scratch/wl_crop.png" && return
+  done
+  fail "differs from X11: $(compare -metric AE "$scratch/x11_crop.png" "$scratch/wl_crop.png" null: 2>&1) pixels"
+}
+
+# Where the desktop cannot be read, a Lighten box (settings $PREFS_ALL) is
+# drawn over black and black is see-through: its full-colour text pixels
+# come out in the text colour, and the box's background leaves the desktop
+# as it was.
+see_through_case() {
+  pointer "$HOURS_X" $((H - 5))
+  sleep 0.3
+  shot "$shown"
+  read_area "$scratch/desktop.png" "$shown"
+  ((ax >= W - 150 && ay >= H - 40 && aw < 150)) || fail "changes outside the text: $area"
+  text_pixels="$(colour_count "$shown" $((W - 150)) $((H - 40)) 150 40 '#80FFC0')"
+  ((text_pixels > 20)) || fail "only $text_pixels pixels of the text colour"
 }

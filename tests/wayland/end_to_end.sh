@@ -111,47 +111,16 @@ box_case "SIGTERM over the box: every surface taken away first; the next vantelo
   "$PREFS_BOXED" $((W - 1 - 140)) $((H - 1)) "$scratch/desktop.png" sigterm_then_next WAYLAND_DEBUG=1
 
 # The looks against the same box drawn on an X server over the same colour
-# (x11_reference, session.sh), on the uptime-in-hours band: both must match
-# byte for byte. The reference is taken before and after, since the hours
-# may tick over in between.
+# (as_on_x11_case, cases.sh).
 for look in L S B X D; do
-  begin_case "look $look: the box's pixels as on X11"
-  prefs="${PREFS_ALL}Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): $look
-"
-  x11_reference "$prefs" "$scratch/x11_$look.png"
-  run_vantelo "$prefs"
-  show_at "$HOURS_X" $((H - 1)) "$scratch/wl_$look.png" "$scratch/desktop.png" || fail "no box ($(vantelo_state))"
-  pointer "$HOURS_X" $((H - 5))
-  sleep 0.3
-  shot "$scratch/wl_$look.png"
-  x11_reference "$prefs" "$scratch/x11_after_$look.png"
-  crop="150x40+$((W - 150))+$((H - 40))"
-  convert "$scratch/x11_$look.png" -crop "$crop" +repage "$scratch/x11_crop.png"
-  convert "$scratch/x11_after_$look.png" -crop "$crop" +repage "$scratch/x11_after_crop.png"
-  convert "$scratch/wl_$look.png" -crop "$crop" +repage "$scratch/wl_crop.png"
-  same_image "$scratch/x11_crop.png" "$scratch/wl_crop.png" ||
-    same_image "$scratch/x11_after_crop.png" "$scratch/wl_crop.png" ||
-    fail "differs from X11: $(compare -metric AE "$scratch/x11_crop.png" "$scratch/wl_crop.png" null: 2>&1) pixels"
-  same_image "$scratch/wl_crop.png" <(convert -size 150x40 "xc:$WALLPAPER" png:-) &&
-    fail "no box drawn"
-  stop_vantelo
-  end_case
+  prefs="$(look_prefs "$look")"
+  box_case "look $look: the box's pixels as on X11" "$prefs" "$HOURS_X" $((H - 1)) "$scratch/desktop.png" as_on_x11_case
 done
 
-# Where the desktop cannot be read (as on KDE Plasma), the box is drawn over
-# black and black is see-through: Lighten's full-colour text pixels come out
-# in the text colour, and the box's background leaves the desktop as it was.
-no_copy_case() {
-  pointer "$HOURS_X" $((H - 5))
-  sleep 0.3
-  shot "$shown"
-  read_area "$scratch/desktop.png" "$shown"
-  ((ax >= W - 150 && ay >= H - 40 && aw < 150)) || fail "changes outside the text: $area"
-  text_pixels="$(colour_count "$shown" $((W - 150)) $((H - 40)) 150 40 '#80FFC0')"
-  ((text_pixels > 20)) || fail "only $text_pixels pixels of the text colour"
-}
+# Where the desktop cannot be read (on a compositor with neither screen copy
+# nor KWin's screenshot service), the box is see-through (cases.sh).
 box_case "without screen copy: Lighten text over a see-through box" "$PREFS_ALL" "$HOURS_X" $((H - 1)) \
-  "$scratch/desktop.png" no_copy_case VANTELO_WAYLAND_NO_SCREENCOPY=1
+  "$scratch/desktop.png" see_through_case VANTELO_WAYLAND_NO_SCREENCOPY=1
 stop_sway
 
 # --- under a bar that keeps the screen's bottom ---------------------------------------
