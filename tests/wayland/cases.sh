@@ -70,14 +70,14 @@ above_bottom_case() {
 # A box shown with the settings $prefs: on the uptime-in-hours band its
 # pixels must be byte for byte those of the same box drawn on an X server
 # over the same colour (x11_reference), where the desktop is read exactly.
-# The reference is taken before and after, since the hours may tick over
-# in between.
+# The reference is taken before the shot and after it, since the hours may
+# tick over in between.
 as_on_x11_case() {
   local crop="150x40+$((W - 150))+$((H - 40))" when
+  x11_reference "$prefs" "$scratch/x11_before.png"
   pointer "$HOURS_X" $((H - 5))
   sleep 0.3
   shot "$shown"
-  x11_reference "$prefs" "$scratch/x11_before.png"
   x11_reference "$prefs" "$scratch/x11_after.png"
   convert "$shown" -crop "$crop" +repage "$scratch/wl_crop.png"
   same_image "$scratch/wl_crop.png" <(convert -size 150x40 "xc:$WALLPAPER" png:-) && fail "no box drawn"
