@@ -7,6 +7,7 @@
 #   their modes; the manual pages format without warnings; the copyright
 #   file carries LICENSE's text and the fonts' licence; the autostart
 #   entry passes desktop-file-validate and starts vantelo --settings-folder;
+#   the application entry for KWin passes it and names /usr/bin/vantelo;
 # - the extracted vantelo: --version tells the package's version; with
 #   --settings-folder and XDG_CONFIG_HOME in a scratch folder, on Xvfb, the
 #   box shows in corner 3 drawn with the installed font (found through the
@@ -60,6 +61,7 @@ cat > "$expected" <<LIST
 755 usr/bin/vantelo
 755 usr/bin/vantelo-fontconv
 755 usr/bin/vantelo-fontsheet
+644 usr/share/applications/vantelo.desktop
 644 usr/share/doc/vantelo/changelog.gz
 644 usr/share/doc/vantelo/copyright
 644 usr/share/man/man1/vantelo-fontconv.1.gz
@@ -119,6 +121,16 @@ else
   fail "desktop-file-validate:"; cat "$scratch/desktop.log"
 fi
 grep -qx 'Exec=vantelo --settings-folder' "$entry" || fail "the autostart entry does not run vantelo --settings-folder"
+# KDE Plasma's compositor lends its screenshot service by an application
+# entry naming the program by its absolute path.
+entry="$tree/usr/share/applications/vantelo.desktop"
+if desktop-file-validate "$entry" > "$scratch/desktop.log" 2>&1; then
+  ok "application entry passes desktop-file-validate"
+else
+  fail "desktop-file-validate:"; cat "$scratch/desktop.log"
+fi
+grep -qx 'Exec=/usr/bin/vantelo' "$entry" && grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$entry" \
+  || fail "the application entry does not name /usr/bin/vantelo with KWin's screenshot service"
 
 # --- the extracted program --------------------------------------------------------------
 vantelo="$tree/usr/bin/vantelo"

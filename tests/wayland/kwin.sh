@@ -18,10 +18,10 @@ WALLPAPER='#336699'
 source "$(dirname "$0")/kwin_session.sh"
 source "$(dirname "$0")/cases.sh"
 
-# vantelo has an application desktop entry whose Exec is its absolute path
-# and which lists KWin's screenshot service (as KWin looks them up), and
-# reads the desktop under the box through it; a copy of it elsewhere has
-# none, and is refused.
+# vantelo has the package's application entry for KWin, its Exec the
+# program's absolute path, which lists KWin's screenshot service, and reads
+# the desktop under the box through it; a copy of it elsewhere has none,
+# and is refused.
 screenshot_programs=("$vantelo")
 start_kwin
 shot "$scratch/desktop.png"

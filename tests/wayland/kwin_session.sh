@@ -16,6 +16,7 @@
 # own, whose address the clients are given.
 compositor_tools="kwin_wayland dbus-run-session swaybg"
 screenshot_programs=()
+package_entry="$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../packaging/vantelo-screenshots.desktop.in")"
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../common/xvfb.sh"
 # The system's Python, which python3-dbus serves (not whichever python3 is
@@ -73,17 +74,13 @@ start_kwin() {
 }
 
 # desktop_entry NAME PROGRAM: an application entry in the KWin session's
-# home naming the program, which lists KWin's screenshot service.
+# home naming the program by its absolute path: the package's entry for
+# KWin (packaging/vantelo-screenshots.desktop.in), which lists KWin's
+# screenshot service, with PROGRAM in its Exec.
 desktop_entry() {
   mkdir -p "$runtime/.local/share/applications"
-  cat >"$runtime/.local/share/applications/$1.desktop" <<EOF
-[Desktop Entry]
-Type=Application
-Name=$1
-Exec=$2
-NoDisplay=true
-X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2
-EOF
+  sed -e "s|^Exec=.*|Exec=$2|" -e "s|^Name=.*|Name=$1|" "$package_entry" \
+    >"$runtime/.local/share/applications/$1.desktop"
 }
 
 # One command to the pointer device, and its answer once KWin has it.
