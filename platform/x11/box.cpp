@@ -57,17 +57,8 @@ static void box_describe_window() {
 // Whether a compositing manager runs on the screen: it owns the selection
 // _NET_WM_CM_Sn.
 static bool compositor_running() {
-  // The name built by hand: formatted printing would bring pages of the C
-  // library into memory that the program otherwise never touches.
-  char name[32] = "_NET_WM_CM_S";
-  char digits[12];
-  int n = 0;
-  for (unsigned screen = unsigned(DefaultScreen(x11.display)); n == 0 || screen > 0; screen /= 10)
-    digits[n++] = char('0' + screen % 10);
-  size_t at = std::strlen(name);
-  while (n > 0) name[at++] = digits[--n];
-  name[at] = '\0';
-  return XGetSelectionOwner(x11.display, XInternAtom(x11.display, name, False)) != None;
+  const Atom selection = x11_atom_numbered("_NET_WM_CM_S", unsigned(DefaultScreen(x11.display)));
+  return XGetSelectionOwner(x11.display, selection) != None;
 }
 
 // The visual of the box window. The root's own, so that the window's pixels

@@ -32,6 +32,20 @@ static int note_x_error(Display*, XErrorEvent*) {
   return 0;
 }
 
+Atom x11_atom_numbered(const char* prefix, unsigned number) {
+  // The name built by hand: formatted printing would bring pages of the C
+  // library into memory that the program otherwise never touches.
+  char name[64];
+  size_t at = 0;
+  for (; prefix[at] && at < sizeof name - 12; at++) name[at] = prefix[at];
+  char digits[12];
+  int n = 0;
+  for (; n == 0 || number > 0; number /= 10) digits[n++] = char('0' + number % 10);
+  while (n > 0) name[at++] = digits[--n];
+  name[at] = '\0';
+  return XInternAtom(x11.display, name, False);
+}
+
 int x11_display_lost(Display*) {
   std::fprintf(stderr, "vantelo: lost the connection to the display\n");
   std::fflush(nullptr);
@@ -63,10 +77,10 @@ void x11_take_events() {
       // A mapped window comes up on top; a circulated one may.
       if (x11.box.mapped && event.xany.window != x11.box.window) x11.box.covered = 1;
     } else if (event.type == PropertyNotify) {
-      if (event.xproperty.atom == x11.atom_workarea || event.xproperty.atom == x11.atom_current_desktop)
-        x11.work_area_stale = 1;
-      else if (event.xproperty.atom == XA_RESOURCE_MANAGER)
+      if (event.xproperty.window == x11.root && event.xproperty.atom == XA_RESOURCE_MANAGER)
         x11.scale_stale = 1;
+      else
+        x11_work_area_note(&event.xproperty);
     } else if (x11.randr_event_base >= 0 && event.type >= x11.randr_event_base &&
                event.type <= x11.randr_event_base + RRNotify) {
       XRRUpdateConfiguration(&event);
@@ -119,8 +133,7 @@ int x11_display_open() {
   } else {
     x11.randr_event_base = -1;
   }
-  x11.atom_workarea = XInternAtom(x11.display, "_NET_WORKAREA", False);
-  x11.atom_current_desktop = XInternAtom(x11.display, "_NET_CURRENT_DESKTOP", False);
+  x11_work_area_open();
   XSelectInput(x11.display, x11.root, X11_ROOT_EVENTS);
   x11_wait_choose();
   x11_read_screen_size();

@@ -1,6 +1,7 @@
-// The screen, its outputs, the work area and the desktop's scale on an X
-// server (see x11.h). Each is read when the connection opens and again only
-// after the server said it changed (connection.cpp marks it stale).
+// The screen, its refresh rate and the desktop's scale on an X server (see
+// x11.h; the work area has a file of its own, work_area.cpp). Each is read
+// when the connection opens and again only after the server said it
+// changed (connection.cpp marks it stale).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/backend_common.h"
 #include "platform/x11/x11.h"
 
 // --- the screen ---------------------------------------------------------------------
@@ -36,80 +36,6 @@ void x11_read_refresh_period() {
   }
   if (rate <= 0 || rate > 1000) rate = 60;
   x11.refresh_period_ns = 1000000000u / uint64_t(rate);
-}
-
-// Reads a CARDINAL array property of the root window: up to `max` values.
-static int root_cardinals(Atom property, long* values, int max) {
-  if (property == None) return 0;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  x11.x_error_seen = 0;
-  const int status = XGetWindowProperty(x11.display, x11.root, property, 0, max, False, XA_CARDINAL, &type, &format,
-                                        &count, &after, &data);
-  int got = 0;
-  if (status == Success && !x11.x_error_seen && data && type == XA_CARDINAL && format == 32) {
-    // Xlib hands 32-bit items over as longs.
-    const long* items = reinterpret_cast<const long*>(data);
-    for (; got < int(count) && got < max; got++) values[got] = items[got];
-  }
-  if (data) XFree(data);
-  return got;
-}
-
-// --- the work area ------------------------------------------------------------------
-
-// The work area as last read; read again when x11.work_area_stale is set.
-static PlatformRect cached_work_area = {0, 0, 0, 0};
-
-// The primary monitor (the first one when none is marked primary, the whole
-// screen without RandR monitors), cut down to the window manager's work area
-// for the current desktop when it publishes one that overlaps it.
-static PlatformRect read_work_area() {
-  PlatformRect area = {0, 0, x11.screen_width, x11.screen_height};
-  if (x11.randr_monitors) {
-    int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(x11.display, x11.root, True, &count);
-    if (monitors && count > 0) {
-      int chosen = 0;
-      for (int i = 0; i < count; i++)
-        if (monitors[i].primary) {
-          chosen = i;
-          break;
-        }
-      const XRRMonitorInfo& m = monitors[chosen];
-      if (m.width > 0 && m.height > 0)
-        area = platform_rect_intersect(area, PlatformRect{m.x, m.y, m.x + m.width, m.y + m.height});
-    }
-    if (monitors) XRRFreeMonitors(monitors);
-  }
-  long current = 0;
-  if (root_cardinals(x11.atom_current_desktop, &current, 1) != 1 || current < 0 || current > 1023) current = 0;
-  long workarea[4 * 1024];
-  const int got = root_cardinals(x11.atom_workarea, workarea, 4 * 1024);
-  const long* wa = nullptr;
-  if (got >= 4 * (current + 1)) wa = workarea + 4 * current;
-  else if (got >= 4) wa = workarea;
-  if (wa && wa[2] > 0 && wa[3] > 0 && wa[0] >= 0 && wa[1] >= 0 && wa[0] < 65536 && wa[1] < 65536 &&
-      wa[2] < 65536 && wa[3] < 65536) {
-    const PlatformRect published = {int(wa[0]), int(wa[1]), int(wa[0] + wa[2]), int(wa[1] + wa[3])};
-    const PlatformRect both = platform_rect_intersect(area, published);
-    if (both.left < both.right && both.top < both.bottom) area = both;
-  }
-  return area;
-}
-
-void x11_work_area(PlatformRect* out) {
-  if (!x11.display) {
-    *out = PlatformRect{0, 0, 0, 0};
-    return;
-  }
-  if (x11.work_area_stale) {
-    cached_work_area = read_work_area();
-    x11.work_area_stale = 0;
-  }
-  *out = cached_work_area;
 }
 
 // --- the desktop's scale -------------------------------------------------------------

@@ -231,6 +231,7 @@ void x11_pointer_position(int* x, int* y) {
   x11.answer_ready = 0;
   *x = pointer_x;
   *y = pointer_y;
+  x11_pointer_keep_to_monitor(x, y);
 }
 
 int x11_key_down(PlatformKey key) {

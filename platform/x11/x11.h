@@ -3,8 +3,8 @@
 // folder only:
 //   connection.cpp   the connection, X errors, the events the server sends,
 //                    the screen's description (the surface record)
-//   outputs.cpp      the screen's size and refresh rate, the work area, the
-//                    desktop's scale
+//   outputs.cpp      the screen's size and refresh rate, the desktop's scale
+//   work_area.cpp    the work area: the primary monitor less its panels
 //   wait.cpp         the pointer and keys, and waiting for input: the
 //                    choice of method and the XInput 2 raw-motion wait
 //   wait_server.cpp  the wait the server does on the SYNC idle counters
@@ -82,8 +82,6 @@ struct X11Context {
   int randr_event_base;  // -1 without RandR
   int randr_monitors;    // the server knows RandR 1.5 monitors
   int shape_input;       // the server takes an input region (SHAPE 1.1)
-  Atom atom_workarea;
-  Atom atom_current_desktop;
   // Set when the server says what they depend on changed; outputs.cpp
   // reads them again at the next call.
   int work_area_stale;
@@ -109,10 +107,23 @@ extern X11Context x11;
 void x11_take_events();
 // Says so on standard error and ends the process (X11_EXIT_DISPLAY_LOST).
 int x11_display_lost(Display*);
+// The atom named the prefix followed by the number in decimal.
+Atom x11_atom_numbered(const char* prefix, unsigned number);
 
 // outputs.cpp
 void x11_read_screen_size();
 void x11_read_refresh_period();
+
+// work_area.cpp
+// Learns the names of the properties the work area is read from.
+void x11_work_area_open();
+// Marks the work area stale when the property changed is one it was read
+// from (on the root window, or a panel's strut).
+void x11_work_area_note(const XPropertyEvent* event);
+// A pointer on a monitor other than the one that holds the work area moved
+// to a place in it that is in no hot region (see work_area.cpp). The
+// popup's setting to follow the pointer's monitor is not known here.
+void x11_pointer_keep_to_monitor(int* x, int* y);
 
 // wait.cpp
 // Chooses the wait method for the open connection (VANTELO_X11_WAIT).

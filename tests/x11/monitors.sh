@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# vantelo on an X screen of two monitors of different sizes: a 3200 x 1200
+# Xvfb split by RandR into a 1920 x 1200 primary monitor and a 1280 x 1024
+# one, the primary on the right, then on the left.
+#   monitors.sh VANTELO FONT.DAT TEST_PANEL
+# For corners 1, 3, 7 and 9: the box comes in the primary monitor's corner;
+# the pointer in the other monitor's corners and along its edges brings
+# nothing. Panels (TEST_PANEL, tests/x11/test_panel.cpp: a dock window
+# keeping space along a screen edge) move only their own monitor's work
+# area: with no window manager, where _NET_WORKAREA (set here as a window
+# manager publishes it, one rectangle for all monitors) would move the
+# primary's too.
+# Everything started here is stopped on exit, by its pid.
+set -uo pipefail
+vantelo="$(realpath "$1")"
+font="$(realpath "$2")"
+test_panel="$(realpath "$3")"
+source "$(dirname "$0")/session.sh"
+need_tools xrandr xprop
+
+# The boxed look: every pixel of the box differs from the desktop, so the
+# changed pixels are the box.
+BOXED=$'Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): X\n'
+BOX_W=150
+show_seconds=10
+
+start_x 3200x1200x24
+
+# layout right|left: the primary monitor P (PL PT PR PB, right and bottom
+# exclusive) and the other one O (OL OT OR OB), as RandR monitors.
+layout() {
+  xrandr --delmonitor primary >/dev/null 2>&1
+  xrandr --delmonitor other >/dev/null 2>&1
+  if [[ "$1" == right ]]; then
+    PL=1280 PT=0 PR=3200 PB=1200 OL=0 OT=0 OR=1280 OB=1024
+  else
+    PL=0 PT=0 PR=1920 PB=1200 OL=1920 OT=0 OR=3200 OB=1024
+  fi
+  xrandr --setmonitor other "$((OR - OL))/338x$((OB - OT))/270+$OL+$OT" none >/dev/null &&
+    xrandr --setmonitor '*primary' "$((PR - PL))/508x$((PB - PT))/318+$PL+$PT" none >/dev/null ||
+    { echo "xrandr could not set the monitors"; exit 1; }
+  away_x=$(((PL + PR) / 2)) away_y=$(((PT + PB) / 2))
+}
+
+# corner_point C L T R B: the pixel of corner C (1, 3, 7, 9) of the
+# rectangle, as "X Y".
+corner_point() {
+  local c="$1" l="$2" t="$3" r="$4" b="$5"
+  case "$c" in
+    1) echo "$l $((b - 1))" ;;
+    3) echo "$((r - 1)) $((b - 1))" ;;
+    7) echo "$l $t" ;;
+    9) echo "$((r - 1)) $t" ;;
+  esac
+}
+
+# The box in corner C of the work area L T R B: BOX_W wide, against the
+# corner's two edges, nothing changed outside it.
+box_in_corner() {
+  local c="$1" l="$2" t="$3" r="$4" b="$5"
+  read_area "$desktop" "$shown"
+  local ok=1
+  ((aw == BOX_W && ah > 0 && ah < 100)) || ok=0
+  case "$c" in
+    1 | 7) ((ax == l)) || ok=0 ;;
+    3 | 9) ((ax + aw == r)) || ok=0 ;;
+  esac
+  case "$c" in
+    7 | 9) ((ay == t)) || ok=0 ;;
+    1 | 3) ((ay + ah == b)) || ok=0 ;;
+  esac
+  ((ok)) || fail "the box is drawn over $area; expected $BOX_W wide in corner $c of $l,$t to $r,$b"
+}
+
+# The pointer at each place in turn ("X,Y" each), a moment at each: the
+# screen must stay the desktop.
+nothing_at() {
+  local place now="$scratch/now.ppm"
+  for place in "$@"; do
+    pointer "${place%,*}" "${place#*,}"
+    sleep 0.5
+    shot "$now"
+    same_image "$now" "$desktop" || { fail "the box came with the pointer at $place: $(changed_area "$desktop" "$now")"; return; }
+  done
+}
+
+# The other monitor's corners, the middles of its edges, and for good
+# measure the far pixel of the row and column of the primary's corner C.
+other_monitor_places() {
+  local mx=$(((OL + OR) / 2)) my=$(((OT + OB) / 2))
+  echo "$OL,$OT $((OR - 1)),$OT $OL,$((OB - 1)) $((OR - 1)),$((OB - 1))" \
+    "$mx,$OT $mx,$((OB - 1)) $OL,$my $((OR - 1)),$my"
+}
+
+# corner_case NAME C L T R B: vantelo with corner C; the box in corner C of
+# the work area L T R B; nothing with the pointer on the other monitor;
+# the box again at the corner (vantelo still answers).
+corner_case() {
+  local name="$1" c="$2" l="$3" t="$4" r="$5" b="$6"
+  begin_case "$name"
+  desktop="$scratch/desktop.ppm"
+  desktop_at_start "$desktop"
+  run_vantelo "$BOXED"$'Corner number (hint- look at NumPad): '"$c"$'\n'
+  shown="$scratch/shown.ppm"
+  local x y
+  read -r x y <<<"$(corner_point "$c" "$PL" "$PT" "$PR" "$PB")"
+  if show_at "$x" "$y" "$shown" "$desktop"; then
+    box_in_corner "$c" "$l" "$t" "$r" "$b"
+    gone_after_leaving "$desktop"
+    # shellcheck disable=SC2046
+    nothing_at $(other_monitor_places)
+    show_at "$x" "$y" "$shown" "$desktop" || fail "no box at $x $y after the other monitor ($(vantelo_state))"
+    gone_after_leaving "$desktop"
+  else
+    fail "no box with the pointer at $x $y ($(vantelo_state))"
+  fi
+  stop_vantelo
+  end_case
+}
+
+for side in right left; do
+  layout "$side"
+  for c in 1 3 7 9; do
+    corner_case "primary on the $side, corner $c" "$c" "$PL" "$PT" "$PR" "$PB"
+  done
+done
+
+# panel NAME X Y W H EDGE: a panel of the test's own; its pid in panel_pids.
+panel_pids=()
+panel() {
+  local name="$1"
+  shift
+  "$test_panel" "$@" 2a2a2a >"$scratch/$name.log" 2>&1 &
+  pids+=($!)
+  panel_pids+=($!)
+  wait_for 10 grep -q '^mapped' "$scratch/$name.log" || { echo "the panel $name did not map: $(cat "$scratch/$name.log")"; exit 1; }
+}
+panels_gone() {
+  local pid
+  for pid in "${panel_pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  panel_pids=()
+}
+
+# The primary on the right; a 40-pixel panel at the foot of the other
+# monitor, a 60-pixel one along the primary's right edge. A window manager
+# would publish the work area 0,0 to 3140,984 for them: set so by hand.
+layout right
+panel foot "$OL" $((OB - 40)) $((OR - OL)) 40 bottom
+panel side $((PR - 60)) "$PT" 60 $((PB - PT)) right
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, $((PR - 60)), $((OB - 40))"
+for c in 1 3; do
+  corner_case "panels on both monitors, no window manager: corner $c" "$c" "$PL" "$PT" $((PR - 60)) "$PB"
+done
+xprop -root -remove _NET_WORKAREA
+panels_gone
+
+cases_passed
