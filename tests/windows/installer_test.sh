@@ -105,6 +105,12 @@ reg_value() { wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s
 ok "uninstall entry: Vantelo $(reg_value DisplayVersion), $(reg_value UninstallString)"
 
 # --- the installed program on a virtual screen -----------------------------------------
+# Wine runs the Startup folder's entries whenever a session of the prefix
+# begins: that would start a second vantelo.exe in the same folder beside the
+# test's own, and only one runs per settings folder. The Startup entry was
+# checked above; it is put aside for this start and back before uninstalling.
+wineserver -w
+mv "$startup_lnk" "$work/startup.lnk"
 start_xvfb 800x600x24 -br
 
 # The user's settings in the install folder: green text, solid.
@@ -143,6 +149,7 @@ kill "$program" 2>/dev/null
 wineserver -k 2>/dev/null
 wait "$program" 2>/dev/null
 cp "$install/prefs.txt" "$work/prefs.kept"
+mv "$work/startup.lnk" "$startup_lnk"
 
 # --- uninstall --------------------------------------------------------------------------
 check_removed() {
