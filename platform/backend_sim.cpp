@@ -45,6 +45,13 @@ static int sim_height;
 static int sim_bits;
 static int sim_pitch;
 static PlatformRect sim_work_area;
+// Monitors beside the primary one (whose work area is sim_work_area), and
+// the monitor chosen.
+static const int SIM_MOST_MONITORS = 4;
+static PlatformRect sim_monitors[SIM_MOST_MONITORS];
+static PlatformRect sim_monitor_work_areas[SIM_MOST_MONITORS];
+static int sim_monitor_count;
+static PlatformMonitor sim_monitor_chosen;
 static int sim_pointer_x;
 static int sim_pointer_y;
 static int sim_keys[256];
@@ -256,7 +263,19 @@ static void sim_surface_release(PlatformSurface* surface) {
   sim_calls.surfaces_open--;
 }
 
-static void sim_work_area_get(PlatformRect* out) { *out = sim_work_area; }
+static void sim_monitor_choose(PlatformMonitor monitor) { sim_monitor_chosen = monitor; }
+
+static void sim_work_area_get(PlatformRect* out) {
+  *out = sim_work_area;
+  if (sim_monitor_chosen != PLATFORM_MONITOR_POINTER) return;
+  for (int i = 0; i < sim_monitor_count; i++) {
+    const PlatformRect m = sim_monitors[i];
+    if (sim_pointer_x >= m.left && sim_pointer_x < m.right && sim_pointer_y >= m.top && sim_pointer_y < m.bottom) {
+      *out = sim_monitor_work_areas[i];
+      return;
+    }
+  }
+}
 
 static void sim_pointer_position(int* x, int* y) {
   sim_input_pending = 0;
@@ -426,6 +445,7 @@ static constexpr PlatformDisplay sim_display_make() {
   d.display_open = sim_display_open;
   d.message_box = sim_message_box;
   d.screen_describe = sim_screen_describe;
+  d.monitor_choose = sim_monitor_choose;
   d.work_area = sim_work_area_get;
   d.pointer_position = sim_pointer_position;
   d.key_down = sim_key_down;
@@ -478,6 +498,8 @@ void platform_sim_install() {
   std::free(sim_open_surface);
   sim_open_surface = nullptr;
   sim_work_area = PlatformRect{0, 0, 0, 0};
+  sim_monitor_count = 0;
+  sim_monitor_chosen = PLATFORM_MONITOR_PRIMARY;
   sim_pointer_x = sim_pointer_y = 0;
   std::memset(sim_keys, 0, sizeof sim_keys);
   sim_input_pending = 0;
@@ -544,6 +566,13 @@ void platform_sim_desktop_changed() {
 }
 
 void platform_sim_set_work_area(PlatformRect area) { sim_work_area = area; }
+
+int platform_sim_add_monitor(PlatformRect monitor, PlatformRect work_area) {
+  if (sim_monitor_count == SIM_MOST_MONITORS) return 0;
+  sim_monitors[sim_monitor_count] = monitor;
+  sim_monitor_work_areas[sim_monitor_count++] = work_area;
+  return 1;
+}
 
 void platform_sim_set_pointer(int x, int y) {
   if (x != sim_pointer_x || y != sim_pointer_y) sim_input_pending = 1;

@@ -17,6 +17,10 @@ void platform_install_display(const PlatformDisplay* display) {
 int platform_display_open() { return platform_display()->display_open(); }
 void platform_message_box(const char* title, const char* text) { platform_display()->message_box(title, text); }
 int platform_screen_describe(PlatformScreen* out) { return platform_display()->screen_describe(out); }
+void platform_monitor_choose(PlatformMonitor monitor) {
+  const PlatformDisplay* display = platform_display();
+  if (display->monitor_choose) display->monitor_choose(monitor);
+}
 void platform_work_area(PlatformRect* out) { platform_display()->work_area(out); }
 void platform_pointer_position(int* x, int* y) { platform_display()->pointer_position(x, y); }
 int platform_key_down(PlatformKey key) { return platform_display()->key_down(key); }

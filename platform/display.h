@@ -18,8 +18,9 @@
 //
 // Vocabulary:
 //   display      the connection to the screen, opened once at start-up.
-//   work area    the part of the screen not covered by taskbars, in screen
-//                pixels, right and bottom exclusive.
+//   work area    the part of a monitor's screen not covered by taskbars, in
+//                screen pixels, right and bottom exclusive: the primary
+//                monitor's, or the one the pointer is on (monitor_choose).
 //   packed rows  pixels as blue, green, red, 3 bytes each, rows one after
 //                the other; the pitch says how far apart they start.
 //   the box      what the popup shows over every window. It takes no input
@@ -57,6 +58,12 @@ enum PlatformShowResult {
   PLATFORM_SHOW_DONE = 1,   // shown
 };
 
+// Which monitor's work area the box keeps to.
+enum PlatformMonitor {
+  PLATFORM_MONITOR_PRIMARY = 0,  // the primary monitor's, whatever the pointer does
+  PLATFORM_MONITOR_POINTER = 1,  // the monitor the pointer is on
+};
+
 // Keys and buttons that key_down can be asked about.
 enum PlatformKey {
   PLATFORM_KEY_LEFT_BUTTON = 1,
@@ -81,6 +88,17 @@ struct PlatformDisplay {
   // The screen's size and depth as they stand; 1, or 0 when they cannot be
   // had.
   int (*screen_describe)(PlatformScreen* out);
+  // Which monitor work_area gives the work area of, told on every pass
+  // before work_area; cheap when it is the same as last time. Until told,
+  // PLATFORM_MONITOR_PRIMARY. Null where the backend knows the primary
+  // monitor's work area only: work_area then gives that one whatever is
+  // chosen.
+  void (*monitor_choose)(PlatformMonitor monitor);
+  // The chosen monitor's work area: the primary's or, with
+  // PLATFORM_MONITOR_POINTER, that of the monitor the pointer is on as it is
+  // called (the primary's when the pointer is on none of them). With the
+  // pointer's monitor, the pointer_position call after it reports the
+  // pointer that work area was chosen for, where the backend can.
   void (*work_area)(PlatformRect* out);
   void (*pointer_position)(int* x, int* y);
   // 1 while the key or button is down at this moment.
@@ -132,6 +150,8 @@ struct PlatformDisplay {
 int platform_display_open();
 void platform_message_box(const char* title, const char* text);
 int platform_screen_describe(PlatformScreen* out);
+// Does nothing where the backend has no monitor_choose.
+void platform_monitor_choose(PlatformMonitor monitor);
 void platform_work_area(PlatformRect* out);
 void platform_pointer_position(int* x, int* y);
 int platform_key_down(PlatformKey key);

@@ -15,7 +15,7 @@
 // wall clock 0, no message shown, no screen (surface creation fails until
 // platform_sim_set_screen), pointer at (0, 0), no key down, no failures
 // planned, checking on, waits that see input, no input pending and no move
-// planned, no desktop scale, nothing held by the save-under. Sleeping advances the tick count, the counter and the wall clock
+// planned, no desktop scale, one monitor (the primary chosen), nothing held by the save-under. Sleeping advances the tick count, the counter and the wall clock
 // by the time slept; so does waiting, by the time waited.
 void platform_sim_install();
 void platform_sim_set_tick_count(uint32_t ticks);
@@ -39,6 +39,12 @@ int platform_sim_screen_pitch();
 // the screen as it is now as the state the next lock must find.
 void platform_sim_desktop_changed();
 void platform_sim_set_work_area(PlatformRect area);
+// Another monitor of the screen, with its work area (up to 4, none after
+// platform_sim_install). The work area set above is the primary monitor's;
+// with PLATFORM_MONITOR_POINTER chosen, work_area gives the work area of
+// the first added monitor the pointer is on, else the primary's. The
+// pointer is reported where it is, on whichever monitor. 0 when full.
+int platform_sim_add_monitor(PlatformRect monitor, PlatformRect work_area);
 // Input: a pointer that moves or a key that changes state is input the next
 // wait ends on at once, unless a pointer query comes first (the query saw it).
 void platform_sim_set_pointer(int x, int y);

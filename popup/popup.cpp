@@ -244,6 +244,7 @@ PopupPassKind popup_pass(PopupLoop* loop) {
   refresh_settings(loop);
   PopupPlanInput input;
   input.settings = &loop->settings;
+  platform_monitor_choose(loop->settings.monitor);
   platform_work_area(&input.work_area);
   if (!loop->screen.on) rescale(loop, input.work_area);
   // Told before the pointer is asked for: a backend that sees the pointer

@@ -93,6 +93,21 @@ void apply_scale(const char* value, PopupSettings* settings) {
   settings->scale_percent = number;
 }
 
+// "pointer", case ignored, with blanks around: the monitor the pointer is
+// on; anything else ("primary", a bad value, no line) the primary monitor.
+// Like the scale, a bad value does not keep the previous one.
+void apply_monitor(const char* value, PopupSettings* settings) {
+  settings->monitor = PLATFORM_MONITOR_PRIMARY;
+  if (!value) return;
+  const char* p = value;
+  while (*p == ' ' || *p == '\t') p++;
+  static const char WORD[] = "pointer";
+  for (const char* w = WORD; *w; w++, p++)
+    if (*p != *w && *p != *w - 'a' + 'A') return;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
+  if (*p == '\0') settings->monitor = PLATFORM_MONITOR_POINTER;
+}
+
 void apply_tev_date(const char* value, PopupSettings* settings) { settings->tev_date_enabled = value != nullptr; }
 
 void apply_pht(const char* value, PopupSettings* settings) { settings->pht_enabled = value != nullptr; }
@@ -105,6 +120,7 @@ const SettingRow SETTING_ROWS[] = {
     {"Blend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed)", "Blend mode", "L", apply_blend_letter},
     {"Corner number (hint- look at NumPad)", "Corner number", "3", apply_corner},
     {"Scale (percent, or auto)", "Scale", nullptr, apply_scale},
+    {"Monitor (primary or pointer)", "Monitor", nullptr, apply_monitor},
     {"Tev date", "Tev date", nullptr, apply_tev_date},
     {"PHT", "PHT", nullptr, apply_pht},
 };

@@ -14,11 +14,13 @@
 // A value that does not parse leaves the setting as it was. Rows without a
 // default are read when the file has them and never written: the two
 // switches (a line whose key begins with the prefix turns them on, whatever
-// its value) and the scale (no line, like a bad value, means auto).
+// its value), the scale (no line, like a bad value, means auto) and the
+// monitor (no line, like a bad value, means the primary one).
 #pragma once
 
 #include <cstdint>
 
+#include "platform/display.h"
 #include "platform/file_stamp.h"
 #include "prefs/prefs.h"
 
@@ -37,6 +39,7 @@ struct PopupSettings {
   bool tev_date_enabled;
   bool pht_enabled;
   int scale_percent;           // 50-400, or 0 for auto: the desktop's scale (popup/scale.h)
+  PlatformMonitor monitor;     // whose work area's corner the box takes: the primary's or the pointer's
 };
 
 // How a value applies; value is null when no line matched.

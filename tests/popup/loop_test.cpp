@@ -592,7 +592,7 @@ TEST(PopupPrefs, ValuesThatDoNotParseKeepTheSettingBefore) {
   };
   fresh_libraries();
   for (const Case& c : cases) {
-    PopupSettings settings = {0x111111, 0x222222, BlendStyle::Boxed, 1, 5, false, false, 0};
+    PopupSettings settings = {0x111111, 0x222222, BlendStyle::Boxed, 1, 5, false, false, 0, PLATFORM_MONITOR_PRIMARY};
     write_text_file(PREFS_FILE_NAME, std::string(c.line) + "\n");
     settings_refresh(&settings);
     // Defaults fill in whatever the line did not give.
