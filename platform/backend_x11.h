@@ -26,6 +26,10 @@ int x11_screen_describe(PlatformScreen* out);
 int x11_box_read_desktop(PlatformRect rect, uint8_t* rows);
 PlatformShowResult x11_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
 int x11_box_hide();
+// The work area follows the pointer's monitor with PLATFORM_MONITOR_POINTER
+// (one pointer query a pass still: the pointer_position call after it takes
+// the same answer).
+void x11_monitor_choose(PlatformMonitor monitor);
 void x11_work_area(PlatformRect* out);
 void x11_pointer_position(int* x, int* y);
 int x11_key_down(PlatformKey key);

@@ -12,6 +12,7 @@ static constexpr PlatformDisplay x11_display_make() {
   d.display_open = x11_display_open;
   d.message_box = x11_message_box;
   d.screen_describe = x11_screen_describe;
+  d.monitor_choose = x11_monitor_choose;
   d.work_area = x11_work_area;
   d.pointer_position = x11_pointer_position;
   d.key_down = x11_key_down;

@@ -213,10 +213,7 @@ int x11_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
   }
 }
 
-void x11_pointer_position(int* x, int* y) {
-  *x = 0;
-  *y = 0;
-  if (!x11.display) return;
+void x11_pointer_for_pass(int* x, int* y) {
   if (!x11.answer_ready || platform_monotonic_ms() - x11.last_query_ms > ANSWER_KEPT_MS) {
     // Input that came before this query is answered by it; a wait counts
     // only what comes after.
@@ -227,10 +224,18 @@ void x11_pointer_position(int* x, int* y) {
     input_before_query = input_unanswered;
     input_unanswered = 0;
     ask_pointer();
+    x11.answer_ready = 1;
   }
-  x11.answer_ready = 0;
   *x = pointer_x;
   *y = pointer_y;
+}
+
+void x11_pointer_position(int* x, int* y) {
+  *x = 0;
+  *y = 0;
+  if (!x11.display) return;
+  x11_pointer_for_pass(x, y);
+  x11.answer_ready = 0;
   x11_pointer_keep_to_monitor(x, y);
 }
 

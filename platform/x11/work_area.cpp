@@ -1,7 +1,11 @@
-// The work area on an X server (see x11.h): the part of the primary
-// monitor that panels leave free. The primary monitor is the RandR monitor
-// marked primary (the first one when none is, the whole screen without
-// RandR monitors). What panels keep of it is read, in this order, from
+// The work area on an X server (see x11.h): the part of a monitor that
+// panels leave free, for the primary monitor or, when the popup follows the
+// pointer, for the monitor the pointer is on. The primary monitor is the
+// RandR monitor marked primary (the first one when none is, the whole
+// screen without RandR monitors); the others are the RandR monitors that do
+// not hold it (a monitor of the whole screen, as a server makes for an
+// output, holds it). What panels keep of a monitor is read, in this order,
+// from
 //   1. the per-monitor work areas the desktop publishes for the current
 //      desktop (_GTK_WORKAREAS_D<n>, as mutter does): the one that lies in
 //      the monitor;
@@ -18,16 +22,19 @@
 //
 // The popup's hot regions run on past the work area's borders to the
 // screen's edges, which on a screen of several monitors lie on the others.
-// So a pointer on another monitor (one that does not hold the primary one,
-// as a server's monitor of the whole screen does; a pointer on none is left
-// as it is) is reported inside the work area,
+// So a pointer on another monitor than the one whose work area was given
+// (a pointer on none is left as it is) is reported inside the work area,
 // a quarter of its width and height in from its top-left corner: a place
 // no box of the work area covers (the box would have to be over a quarter
-// of the work area wide and high), and so in no hot region.
+// of the work area wide and high), and so in no hot region. When the work
+// area follows the pointer, it is the work area of the monitor the pointer
+// query of the same pass found the pointer on, so that query's pointer is
+// on it.
 //
 // Everything read is kept until the server reports a change it depends on:
 // a root property named above, a strut of a client read, or the screen or
-// its monitors (connection.cpp).
+// its monitors (connection.cpp). A monitor's work area is read the first
+// time it is asked for after that.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -43,15 +50,19 @@ static Atom atom_strut = None;
 // _GTK_WORKAREAS_D<n> for the current desktop as last read.
 static Atom atom_desktop_workareas = None;
 
-// The work area and the monitor holding it, as last read; read again when
-// x11.work_area_stale is set.
-static PlatformRect cached_work_area = {0, 0, 0, 0};
-static PlatformRect cached_monitor = {0, 0, 0, 0};
-// The other monitors, those that do not hold the primary one (a monitor
-// of the whole screen, as a server makes for an output, holds it).
-static const int MOST_MONITORS = 16;
-static PlatformRect other_monitors[MOST_MONITORS];
-static int other_monitor_count = 0;
+// The monitors as last read, the primary first, and the work areas read
+// for them since; all read again when x11.work_area_stale is set.
+struct MonitorArea {
+  PlatformRect monitor;
+  PlatformRect work_area;
+  int known;  // work_area has been read
+};
+static const int MOST_MONITORS = 17;
+static MonitorArea monitors[MOST_MONITORS];
+static int monitor_count = 0;
+// Whose work area x11_work_area gives, and the one it gave last.
+static PlatformMonitor chosen = PLATFORM_MONITOR_PRIMARY;
+static int given = 0;
 
 // Every coordinate and size read from a property is taken only below this.
 static const long LARGEST_COORDINATE = 65536;
@@ -107,30 +118,30 @@ static int rect_of(const long* v, PlatformRect* out) {
 
 static bool contains(PlatformRect outer, PlatformRect inner);
 
-// The primary monitor; notes the others.
-static PlatformRect primary_monitor() {
+// The primary monitor; notes it and the others after it in `monitors`.
+static PlatformRect read_monitors() {
   PlatformRect area = {0, 0, x11.screen_width, x11.screen_height};
-  other_monitor_count = 0;
-  if (!x11.randr_monitors) return area;
+  monitor_count = 1;
   int count = 0;
-  XRRMonitorInfo* monitors = XRRGetMonitors(x11.display, x11.root, True, &count);
-  if (monitors && count > 0) {
-    int chosen = 0;
+  XRRMonitorInfo* listed = x11.randr_monitors ? XRRGetMonitors(x11.display, x11.root, True, &count) : nullptr;
+  if (listed && count > 0) {
+    int primary = 0;
     for (int i = 0; i < count; i++)
-      if (monitors[i].primary) {
-        chosen = i;
+      if (listed[i].primary) {
+        primary = i;
         break;
       }
-    const XRRMonitorInfo& m = monitors[chosen];
+    const XRRMonitorInfo& m = listed[primary];
     if (m.width > 0 && m.height > 0)
       area = platform_rect_intersect(area, PlatformRect{m.x, m.y, m.x + m.width, m.y + m.height});
-    for (int i = 0; i < count && other_monitor_count < MOST_MONITORS; i++) {
-      const PlatformRect other = {monitors[i].x, monitors[i].y, monitors[i].x + monitors[i].width,
-                                  monitors[i].y + monitors[i].height};
-      if (i != chosen && !contains(other, area)) other_monitors[other_monitor_count++] = other;
+    for (int i = 0; i < count && monitor_count < MOST_MONITORS; i++) {
+      const PlatformRect other = {listed[i].x, listed[i].y, listed[i].x + listed[i].width,
+                                  listed[i].y + listed[i].height};
+      if (i != primary && !contains(other, area)) monitors[monitor_count++].monitor = other;
     }
   }
-  if (monitors) XRRFreeMonitors(monitors);
+  if (listed) XRRFreeMonitors(listed);
+  monitors[0].monitor = area;
   return area;
 }
 
@@ -265,8 +276,8 @@ static PlatformRect workarea_cut_to(long desktop, PlatformRect monitor) {
   return monitor;
 }
 
-static void read_work_area() {
-  const PlatformRect monitor = primary_monitor();
+// The work area of the monitor, read now.
+static PlatformRect read_work_area(PlatformRect monitor) {
   long desktop = 0;
   if (window_longs(x11.root, atom_current_desktop, XA_CARDINAL, &desktop, 1) != 1 || desktop < 0 || desktop > 1023)
     desktop = 0;
@@ -275,33 +286,54 @@ static void read_work_area() {
     area = workarea_cut_to(desktop, monitor);
   // Struts that leave nothing of the monitor are taken for a mistake.
   if (area.left >= area.right || area.top >= area.bottom) area = monitor;
-  cached_monitor = monitor;
-  cached_work_area = area;
+  return area;
 }
 
-static void work_area_current() {
+// The monitors as the server has them now: read again after a change.
+static void monitors_current() {
   if (!x11.work_area_stale) return;
-  read_work_area();
+  read_monitors();
+  for (int i = 0; i < monitor_count; i++) monitors[i].known = 0;
+  given = 0;
   x11.work_area_stale = 0;
 }
+
+// The first monitor that holds the point, the primary first; -1 for none.
+static int monitor_at(int x, int y) {
+  const PlatformRect point = {x, y, x + 1, y + 1};
+  for (int i = 0; i < monitor_count; i++)
+    if (contains(monitors[i].monitor, point)) return i;
+  return -1;
+}
+
+void x11_monitor_choose(PlatformMonitor monitor) { chosen = monitor; }
 
 void x11_work_area(PlatformRect* out) {
   if (!x11.display) {
     *out = PlatformRect{0, 0, 0, 0};
     return;
   }
-  work_area_current();
-  *out = cached_work_area;
+  // The pointer is asked for first: it may bring news of the monitors.
+  int x = 0, y = 0;
+  if (chosen == PLATFORM_MONITOR_POINTER) x11_pointer_for_pass(&x, &y);
+  monitors_current();
+  int index = chosen == PLATFORM_MONITOR_POINTER ? monitor_at(x, y) : 0;
+  if (index < 0) index = 0;
+  MonitorArea& m = monitors[index];
+  if (!m.known) {
+    m.work_area = read_work_area(m.monitor);
+    m.known = 1;
+  }
+  given = index;
+  *out = m.work_area;
 }
 
+// Against the monitors as they stood when the work area was given, which
+// is what the popup's hot regions are made from.
 void x11_pointer_keep_to_monitor(int* x, int* y) {
-  work_area_current();
-  const PlatformRect pointer = {*x, *y, *x + 1, *y + 1};
-  if (contains(cached_monitor, pointer)) return;
-  bool elsewhere = false;
-  for (int i = 0; i < other_monitor_count; i++) elsewhere = elsewhere || contains(other_monitors[i], pointer);
-  if (!elsewhere) return;
-  const PlatformRect& a = cached_work_area;
+  const int on = monitor_at(*x, *y);
+  if (on < 0 || on == given) return;
+  const PlatformRect& a = monitors[given].work_area;
   *x = a.left + (a.right - a.left) / 4;
   *y = a.top + (a.bottom - a.top) / 4;
 }

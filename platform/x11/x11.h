@@ -4,7 +4,8 @@
 //   connection.cpp   the connection, X errors, the events the server sends,
 //                    the screen's description (the surface record)
 //   outputs.cpp      the screen's size and refresh rate, the desktop's scale
-//   work_area.cpp    the work area: the primary monitor less its panels
+//   work_area.cpp    the work area: the primary monitor, or the pointer's,
+//                    less its panels
 //   wait.cpp         the pointer and keys, and waiting for input: the
 //                    choice of method and the XInput 2 raw-motion wait
 //   wait_server.cpp  the wait the server does on the SYNC idle counters
@@ -120,14 +121,18 @@ void x11_work_area_open();
 // Marks the work area stale when the property changed is one it was read
 // from (on the root window, or a panel's strut).
 void x11_work_area_note(const XPropertyEvent* event);
-// A pointer on a monitor other than the one that holds the work area moved
-// to a place in it that is in no hot region (see work_area.cpp). The
-// popup's setting to follow the pointer's monitor is not known here.
+// A pointer on a monitor other than the one whose work area was given last
+// moved to a place in that work area that is in no hot region (see
+// work_area.cpp).
 void x11_pointer_keep_to_monitor(int* x, int* y);
 
 // wait.cpp
 // Chooses the wait method for the open connection (VANTELO_X11_WAIT).
 void x11_wait_choose();
+// The pointer for this pass: the answer ready from the wait's own query,
+// else a new query's. The answer stays ready for the x11_pointer_position
+// call of the same pass, which takes it without asking again.
+void x11_pointer_for_pass(int* x, int* y);
 // Keeps a pointer query's answer. 1 when the pointer or a button differs
 // from the answer before.
 int x11_note_pointer(int x, int y, unsigned mask);

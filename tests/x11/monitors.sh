@@ -5,7 +5,8 @@
 #   monitors.sh VANTELO FONT.DAT TEST_PANEL
 # For corners 1, 3, 7 and 9: the box comes in the primary monitor's corner;
 # the pointer in the other monitor's corners and along its edges brings
-# nothing. Panels (TEST_PANEL, tests/x11/test_panel.cpp: a dock window
+# nothing. With "Monitor: pointer" the box comes in the corner of whichever
+# monitor the pointer is on, the other one's too. Panels (TEST_PANEL, tests/x11/test_panel.cpp: a dock window
 # keeping space along a screen edge) move only their own monitor's work
 # area: with no window manager, where _NET_WORKAREA (set here as a window
 # manager publishes it, one rectangle for all monitors) would move the
@@ -92,16 +93,22 @@ other_monitor_places() {
     "$mx,$OT $mx,$((OB - 1)) $OL,$my $((OR - 1)),$my"
 }
 
+# case_start NAME PREFS: the case begun, the desktop taken with the pointer
+# away, vantelo started with the boxed look and PREFS.
+case_start() {
+  begin_case "$1"
+  desktop="$scratch/desktop.ppm"
+  shown="$scratch/shown.ppm"
+  desktop_at_start "$desktop"
+  run_vantelo "$BOXED$2"
+}
+
 # corner_case NAME C L T R B: vantelo with corner C; the box in corner C of
 # the work area L T R B; nothing with the pointer on the other monitor;
 # the box again at the corner (vantelo still answers).
 corner_case() {
   local name="$1" c="$2" l="$3" t="$4" r="$5" b="$6"
-  begin_case "$name"
-  desktop="$scratch/desktop.ppm"
-  desktop_at_start "$desktop"
-  run_vantelo "$BOXED"$'Corner number (hint- look at NumPad): '"$c"$'\n'
-  shown="$scratch/shown.ppm"
+  case_start "$name" $'Corner number (hint- look at NumPad): '"$c"$'\n'
   local x y
   read -r x y <<<"$(corner_point "$c" "$PL" "$PT" "$PR" "$PB")"
   if show_at "$x" "$y" "$shown" "$desktop"; then
@@ -118,10 +125,37 @@ corner_case() {
   end_case
 }
 
+# pointer_case NAME C L T R B: vantelo with corner C and "Monitor:
+# pointer"; the box in corner C of the primary monitor's work area, of the
+# other monitor's (L T R B), and of the primary's again, with the pointer
+# in each monitor's corner in turn.
+pointer_case() {
+  local name="$1" c="$2" ol="$3" ot="$4" or="$5" ob="$6"
+  case_start "$name" $'Corner number (hint- look at NumPad): '"$c"$'\nMonitor (primary or pointer): pointer\n'
+  local x y area
+  for area in "$PL $PT $PR $PB" "$ol $ot $or $ob" "$PL $PT $PR $PB"; do
+    # shellcheck disable=SC2086
+    read -r x y <<<"$(corner_point "$c" $area)"
+    # shellcheck disable=SC2086
+    if show_at "$x" "$y" "$shown" "$desktop"; then
+      box_in_corner "$c" $area
+      gone_after_leaving "$desktop"
+    else
+      fail "no box with the pointer at $x $y ($(vantelo_state))"
+      break
+    fi
+  done
+  stop_vantelo
+  end_case
+}
+
 for side in right left; do
   layout "$side"
   for c in 1 3 7 9; do
     corner_case "primary on the $side, corner $c" "$c" "$PL" "$PT" "$PR" "$PB"
+  done
+  for c in 3 7; do
+    pointer_case "primary on the $side, Monitor: pointer, corner $c" "$c" "$OL" "$OT" "$OR" "$OB"
   done
 done
 
@@ -151,6 +185,7 @@ xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, $((PR - 60)), $((OB -
 for c in 1 3; do
   corner_case "panels on both monitors, no window manager: corner $c" "$c" "$PL" "$PT" $((PR - 60)) "$PB"
 done
+PR=$((PR - 60)) pointer_case "panels on both monitors, Monitor: pointer, corner 3" 3 "$OL" "$OT" "$OR" $((OB - 40))
 xprop -root -remove _NET_WORKAREA
 panels_gone
 
