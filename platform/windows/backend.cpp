@@ -24,6 +24,7 @@ static constexpr PlatformDisplay windows_display_make() {
   d.display_open = windows_display_open;
   d.message_box = windows_message_box;
   d.screen_describe = windows_screen_describe;
+  d.monitor_choose = windows_monitor_choose;
   d.work_area = windows_work_area;
   d.pointer_position = windows_pointer_position;
   d.key_down = windows_key_down;

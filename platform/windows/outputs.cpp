@@ -13,9 +13,30 @@
 
 #include "platform/windows/win32.h"
 
-void windows_work_area(PlatformRect* out) {
+// Whose work area windows_work_area gives.
+static PlatformMonitor chosen_monitor = PLATFORM_MONITOR_PRIMARY;
+
+void windows_monitor_choose(PlatformMonitor monitor) { chosen_monitor = monitor; }
+
+// The primary monitor's work area (SPI_GETWORKAREA) or, following the
+// pointer, the work area of the monitor the pointer is on (the nearest one
+// when it is on none, as between monitors of different sizes); the
+// primary's when the pointer or the monitor cannot be had.
+static RECT chosen_work_area() {
   RECT area = {0, 0, 0, 0};
+  POINT pointer;
+  if (chosen_monitor == PLATFORM_MONITOR_POINTER && GetCursorPos(&pointer)) {
+    MONITORINFO info;
+    info.cbSize = sizeof info;
+    HMONITOR monitor = MonitorFromPoint(pointer, MONITOR_DEFAULTTONEAREST);
+    if (monitor && GetMonitorInfoA(monitor, &info)) return info.rcWork;
+  }
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  return area;
+}
+
+void windows_work_area(PlatformRect* out) {
+  const RECT area = chosen_work_area();
   *out = PlatformRect{int(area.left), int(area.top), int(area.right), int(area.bottom)};
 }
 
@@ -38,15 +59,14 @@ static void look_up_get_dpi_for_monitor() {
 }
 
 // The DPI of the monitor the work area lies on; 0 where it cannot be had.
-// The box is placed in SPI_GETWORKAREA's rectangle, the primary monitor's
-// work area: MonitorFromRect names the monitor holding most of it, which
-// keeps the scale tied to where the box appears (and an empty rectangle
-// from a failed query falls to the primary monitor).
+// The box is placed in the chosen work area: MonitorFromRect names the
+// monitor holding most of it, which keeps the scale tied to where the box
+// appears (and an empty rectangle from a failed query falls to the primary
+// monitor).
 static double work_area_monitor_dpi() {
   if (!get_dpi_for_monitor_looked_up) look_up_get_dpi_for_monitor();
   if (!get_dpi_for_monitor) return 0;
-  RECT area = {0, 0, 0, 0};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  RECT area = chosen_work_area();
   HMONITOR monitor = MonitorFromRect(&area, MONITOR_DEFAULTTOPRIMARY);
   UINT dpi_x = 0, dpi_y = 0;
   if (!monitor || get_dpi_for_monitor(monitor, EFFECTIVE_DPI, &dpi_x, &dpi_y) != S_OK) return 0;

@@ -21,6 +21,7 @@ PlatformShowResult windows_box_show(PlatformRect rect, const uint8_t* rows, int 
 int windows_box_hide();
 
 // outputs.cpp
+void windows_monitor_choose(PlatformMonitor monitor);
 void windows_work_area(PlatformRect* out);
 int windows_desktop_scale_percent();
 
