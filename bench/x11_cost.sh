@@ -11,7 +11,8 @@
 # and the pointer moving elsewhere 100 times a second (XTest device motion),
 # and with the box shown; resident memory (VmRSS, VmHWM); the time from the
 # pointer entering the corner to the box on screen (bench/x11/box_latency,
-# 40 entries). Then, to read the hidden figures against, what a process that
+# 40 entries after a still spell, and 40 each thrown in at 1, 3 and 6 pixels
+# a millisecond). Then, to read the hidden figures against, what a process that
 # only sleeps 100 ms at a time costs, with and without a pointer query each
 # time (bench/x11/idle_floor). Stops everything it started.
 set -euo pipefail
@@ -86,7 +87,7 @@ run_build() {
   echo "$label shown, still:           $(measure)"
   echo "$label memory:                 $(grep -E 'VmRSS' "/proc/$vpid/status" | tr -s ' \t' ' '), peak $(grep -E 'VmHWM' "/proc/$vpid/status" | awk '{print $2, $3}')"
   read -r _ left top right bottom < <(cd "$scratch" && "$build" --box "0,0,$W,$H")
-  echo "$label latency:                $("$latency" $((right - left)) $((bottom - top)) 40)"
+  "$latency" $((right - left)) $((bottom - top)) 40 1 3 6 | sed "s/^/$label latency, /"
   kill "$vpid" 2>/dev/null || true; wait "$vpid" 2>/dev/null || true
 }
 

@@ -1,5 +1,7 @@
 #include "popup/plan.h"
 
+#include <cmath>
+
 #include "popup/readings.h"
 
 PlatformRect popup_place_box(uint32_t corner, PlatformRect work_area, int width, int height) {
@@ -39,6 +41,25 @@ int popup_display_mode(uint32_t corner, PlatformRect box, int px, bool tev_date_
   return int(mode);
 }
 
+double popup_hot_region_distance(uint32_t corner, PlatformRect box, int px, int py) {
+  // The sides popup_in_hot_region tests; the others run on to the screen's
+  // edge, so nothing lies beyond them.
+  double dx = 0.0, dy = 0.0;
+  if (corner % 3u != 1u && px < box.left) dx = double(box.left) - px;
+  if (corner % 3u != 0u && px >= box.right) dx = double(px) - (double(box.right) - 1.0);
+  if ((corner - 1u) / 3u != 2u && py < box.top) dy = double(box.top) - py;
+  if ((corner - 1u) / 3u != 0u && py >= box.bottom) dy = double(py) - (double(box.bottom) - 1.0);
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+uint32_t popup_rest_ms(uint32_t corner, PlatformRect box, int px, int py, double speed, double now,
+                       double suppressed_until) {
+  if (!(speed > 0.0) || box.left >= box.right || suppressed_until > now) return POINTER_REST_MS;
+  const double reach_ms = std::ceil(popup_hot_region_distance(corner, box, px, py) / speed);
+  const double rest_ms = reach_ms + double(ARRIVAL_ALLOWANCE_MS);
+  return rest_ms < double(POINTER_REST_MS) ? uint32_t(rest_ms) : POINTER_REST_MS;
+}
+
 bool popup_over_close_strip(PlatformRect box, int px, int py, int strip_width) {
   return px >= box.right - strip_width && px < box.right && py >= box.top && py < box.bottom;
 }
@@ -65,5 +86,7 @@ PopupPlan popup_plan(const PopupPlanInput* input) {
   plan.suppressed_until =
       (down & POPUP_KEY_BUTTONS) ? input->now + CLOSE_SUPPRESS_SECONDS : input->suppressed_until;
   plan.export_pht = (down & POPUP_KEY_S) != 0;
+  plan.rest_ms = popup_rest_ms(settings.corner, plan.box, px, py, input->pointer_speed, input->now,
+                               plan.suppressed_until);
   return plan;
 }

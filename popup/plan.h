@@ -37,6 +37,17 @@ constexpr int POPUP_HEIGHT_MARGIN = 6;
 constexpr int CLOSE_BOX_SIZE = 9;
 constexpr double CLOSE_SUPPRESS_SECONDS = 300.0;
 
+// The rest between looks at a pointer that keeps moving (popup/popup.h): at
+// most POINTER_REST_MS, as long as the pointer cannot reach the hot region
+// meanwhile. POINTER_TOP_SPEED is the fastest the loop allows for, in screen
+// pixels a millisecond at 100 %: a throw across a 1920-pixel screen in a
+// third of a second. A pointer that comes faster, or a look that comes just
+// as it arrives, shows the box up to ARRIVAL_ALLOWANCE_MS late: one refresh
+// at 60 Hz.
+constexpr uint32_t POINTER_REST_MS = 100;
+constexpr double POINTER_TOP_SPEED = 6.0;
+constexpr uint32_t ARRIVAL_ALLOWANCE_MS = 16;
+
 // Keys and buttons the plan may depend on, as bits.
 enum PopupKeyBits {
   POPUP_KEY_BUTTONS = 1,  // the left or the right mouse button
@@ -55,6 +66,7 @@ struct PopupPlanInput {
   int close_strip_width;  // CLOSE_BOX_SIZE at 100 %
   bool box_on_screen;     // the box was on screen when the pass began
   int keys_down;          // PopupKeyBits of the keys down, of those read
+  double pointer_speed;   // the fastest the pointer is taken to move, pixels a millisecond; 0: unknown
 };
 
 struct PopupPlan {
@@ -65,6 +77,7 @@ struct PopupPlan {
   int keys_wanted;        // PopupKeyBits the plan depends on: read them and plan again
   double suppressed_until;  // the suppression after this pass: pushed on by a button in the close strip
   bool export_pht;        // S is down over the PHT reading: write the export
+  uint32_t rest_ms;       // with the box hidden, the rest after a wake by input (popup_rest_ms)
 };
 
 PopupPlan popup_plan(const PopupPlanInput* input);
@@ -85,6 +98,19 @@ bool popup_in_hot_region(uint32_t corner, PlatformRect box, int px, int py);
 // outer edge (between a panel and the screen's edge), the innermost beyond
 // the inner one.
 int popup_display_mode(uint32_t corner, PlatformRect box, int px, bool tev_date_enabled, bool pht_enabled);
+
+// How far the pointer is from the hot region, in pixels in a straight line;
+// 0 inside it.
+double popup_hot_region_distance(uint32_t corner, PlatformRect box, int px, int py);
+
+// How long the loop, with the box hidden, may rest after a wake by input
+// before it looks at the pointer again: the time the pointer needs to reach
+// the hot region at `speed` pixels a millisecond, plus ARRIVAL_ALLOWANCE_MS,
+// at most POINTER_REST_MS. POINTER_REST_MS where the box cannot show before
+// the rest ends anyway (no box, a suppression still running at `now`) or
+// the speed is unknown (0).
+uint32_t popup_rest_ms(uint32_t corner, PlatformRect box, int px, int py, double speed, double now,
+                       double suppressed_until);
 
 // Whether the pointer is over the strip that reveals the close box: the
 // box's rightmost strip_width columns.

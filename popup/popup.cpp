@@ -31,18 +31,19 @@ uint32_t popup_hidden_wait_ms(const PopupLoop* loop, int wait_sees_input) {
 
 // Waits with nothing shown. Input after a quiet spell brings a pass at once,
 // so the box comes as soon as the pointer arrives. While input keeps coming,
-// the wait after a wake by input rests out POLL_SLEEP_MS from that wake
-// first, taking whatever came meanwhile as one wake: a mouse reporting
-// 1,000 times a second elsewhere on the screen costs ten passes a second,
-// not a thousand.
+// the wait after a wake by input rests out the plan's rest from that wake
+// first, taking whatever came meanwhile as one wake: a mouse reporting 1,000
+// times a second far from the corner costs ten passes a second, not a
+// thousand, and a pointer near the corner is looked at as often as it could
+// reach the hot region (popup_rest_ms).
 static void wait_hidden(PopupLoop* loop) {
   const uint32_t wait_ms = popup_hidden_wait_ms(loop, platform_wait_sees_input());
+  const double policy_ms = double(loop->plan.rest_ms);
   uint32_t rest_ms = 0;
   if (loop->last_input_wake > 0.0) {
     const double since_ms = (double(SecondsClock()) - loop->last_input_wake) * 1000.0;
     // A rest longer than the wait is cut to it by the platform.
-    if (since_ms >= 0.0 && since_ms < double(POLL_SLEEP_MS))
-      rest_ms = uint32_t(std::ceil(double(POLL_SLEEP_MS) - since_ms - 1e-6));
+    if (since_ms >= 0.0 && since_ms < policy_ms) rest_ms = uint32_t(std::ceil(policy_ms - since_ms - 1e-6));
   }
   loop->last_input_wake =
       platform_wait_until_due(rest_ms, wait_ms) ? double(SecondsClock()) : 0.0;
@@ -258,6 +259,9 @@ PopupPassKind popup_pass(PopupLoop* loop) {
   input.close_strip_width = loop->metrics.close_size;
   input.box_on_screen = loop->screen.on;
   input.keys_down = 0;
+  // A pointer covers more pixels for the same hand movement on a desktop
+  // scaled up.
+  input.pointer_speed = POINTER_TOP_SPEED * double(loop->metrics.percent > 0 ? loop->metrics.percent : 100) / 100.0;
 
   // Step 2: the plan, and again with the keys it names.
   loop->plan = popup_plan(&input);

@@ -58,6 +58,7 @@ enum { LATCH_SAME_DUE = 0, LATCH_NEXT_DUE = 1, LATCH_COUNT = 2, LATCH_NONE = -1 
 static XSyncCounter latch_kick[LATCH_COUNT] = {None, None};
 static int64_t latch_number[LATCH_COUNT] = {0, 0};  // of the latest latch sent
 static int64_t latch_end_at[LATCH_COUNT] = {0, 0};  // server time it ends at without input
+static int latch_sent[LATCH_COUNT] = {0, 0};       // the latest look sent it (and it may still hold)
 // The latch the next query waits behind: sent behind the latest answered
 // query, and not passed.
 static int live_latch = LATCH_NONE;
@@ -210,9 +211,12 @@ static xcb_sync_waitcondition_t condition(XSyncCounter counter, int at_most, int
 static int64_t server_time_at(uint64_t local_ms) { return int64_t(local_ms) + server_clock_offset_ms + clock_lag_ms; }
 
 // Kicks the latch and those after it, the latest of each: each ends, or
-// passes at once when the server comes to it.
+// passes at once when the server comes to it. A latch the latest look did
+// not send needs no kick.
 static void pass_over_from(int latch) {
   for (int i = latch; i < LATCH_COUNT; i++) {
+    if (!latch_sent[i]) continue;
+    latch_sent[i] = 0;
     XSyncValue value;
     XSyncIntsToValue(&value, unsigned(uint64_t(latch_number[i]) & 0xFFFFFFFFu), int(latch_number[i] >> 32));
     XSyncSetCounter(x11.display, latch_kick[i], value);
@@ -220,8 +224,8 @@ static void pass_over_from(int latch) {
 }
 
 // One look on the waiter: after the rest (if any), a pointer query, then the
-// two latches. Returns when the query is answered: 1 when the pointer or a
-// button changed.
+// latches: the first, and the second unless `next_due_at` is 0. Returns when
+// the query is answered: 1 when the pointer or a button changed.
 static int look(uint64_t rest_until_ms, int64_t same_due_at, int64_t next_due_at) {
   if (rest_until_ms) {
     const xcb_sync_waitcondition_t rest = condition(server_time, 0, server_time_at(rest_until_ms));
@@ -230,6 +234,8 @@ static int look(uint64_t rest_until_ms, int64_t same_due_at, int64_t next_due_at
   const xcb_query_pointer_cookie_t query = xcb_query_pointer(waiter, xcb_window_t(x11.root));
   const int64_t ends_at[LATCH_COUNT] = {same_due_at, next_due_at};
   for (int i = 0; i < LATCH_COUNT; i++) {
+    latch_sent[i] = i == LATCH_SAME_DUE || next_due_at != 0;
+    if (!latch_sent[i]) continue;
     latch_number[i]++;
     latch_end_at[i] = ends_at[i];
     const xcb_sync_waitcondition_t latch[3] = {
@@ -258,6 +264,9 @@ static int look(uint64_t rest_until_ms, int64_t same_due_at, int64_t next_due_at
 // that input ended), and the period learned (0 before one is seen).
 static uint64_t due_end_ms = 0;
 static uint32_t period_ms = 0;
+// When the latest wait that input ended ended (0 after one that lasted to
+// its due time): the pointer is moving.
+static uint64_t input_end_ms = 0;
 
 // How long after this wait's due time the next will be due, should this one
 // last to it.
@@ -273,6 +282,16 @@ int x11_idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
   uint64_t now = platform_monotonic_ms();
   const uint32_t then_ms = next_due_after(now, due_in_ms);
   due_end_ms = 0;
+  // While the pointer moves, the caller rests between looks, and a wait
+  // that lasts to its due time is rare: the looks then set up no second
+  // latch, which would have to be kicked on every look. Should such a wait
+  // last to its due time after all, the wait after it begins with a look
+  // no latch holds: one reply more.
+  const int moving = input_end_ms != 0;
+  // The rest the caller keeps between looks at a moving pointer, as it
+  // counts it: from the end of the wait before.
+  const uint64_t rest_span = rest_ms && moving && now >= input_end_ms ? rest_ms + (now - input_end_ms) : rest_ms;
+  input_end_ms = 0;
   if (now - last_clock_read_ms >= CLOCK_READ_EVERY_MS) {
     read_server_time();
     now = platform_monotonic_ms();
@@ -314,9 +333,9 @@ int x11_idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
     // passes at once. Otherwise the first latch is live after the answer.
     const int due_at_once = !held && due_in_ms == 0;
     changed = look(rest_ms ? now + rest_ms : 0, due_at_once ? 0 : due_at,
-                   due_at + int64_t(then_ms) + NEXT_DUE_MARGIN_MS);
+                   moving ? 0 : due_at + int64_t(then_ms) + NEXT_DUE_MARGIN_MS);
     const int due = held ? x11.last_query_ms >= end_ms : due_at_once;
-    live_latch = due ? LATCH_NEXT_DUE : LATCH_SAME_DUE;
+    live_latch = !due ? LATCH_SAME_DUE : latch_sent[LATCH_NEXT_DUE] ? LATCH_NEXT_DUE : LATCH_NONE;
     if (changed || due || x11.last_query_ms >= due_ms) break;
     now = platform_monotonic_ms();
     if (!held) {
@@ -326,20 +345,22 @@ int x11_idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
     }
     // Woken for input that changed nothing: input the query before had seen
     // (it came within the slack before it), a click, a pointer moved back
-    // to where it was. The next look comes after a rest: the slack (a
-    // pointer that stopped is then waited for at once), or a moving
-    // pointer's rest where the wake before came as soon as it could (one
-    // that keeps moving to and fro yet is where it was at each look is
-    // looked at no more often than one that moves on).
+    // to where it was. The next look comes after a rest: the caller's, where
+    // it rests between looks at a moving pointer (a pointer moving to and
+    // fro that is where it was at a look is looked at no more often than
+    // one that moves on); else the slack (a pointer that stopped is then
+    // waited for at once), or the far rest where such wakes keep coming.
     const int kept_coming = unchanged_at && now - unchanged_at <= MOVING_REST_MS + 2 * slack;
     unchanged_at = now;
-    rest_ms = kept_coming ? MOVING_REST_MS : uint32_t(slack);
+    if (rest_span > slack) rest_ms = uint32_t(rest_span > MOVING_REST_MS ? MOVING_REST_MS : rest_span);
+    else rest_ms = kept_coming ? MOVING_REST_MS : uint32_t(slack);
     if (now + rest_ms > due_ms) rest_ms = uint32_t(due_ms > now ? due_ms - now : 0);
   }
   // What the server sent during the wait (a changed work area or scale)
   // is marked now, for the pass after it.
   x11_take_events();
   x11.answer_ready = 1;
-  if (!changed) due_end_ms = platform_monotonic_ms();
+  if (changed) input_end_ms = platform_monotonic_ms();
+  else due_end_ms = platform_monotonic_ms();
   return changed;
 }

@@ -171,7 +171,7 @@ TEST(Plan, FromSettingsPointerWorkAreaAndClock) {
     PopupSettings settings = settings_start();
     settings.corner = c.corner;
     settings.pht_enabled = c.pht;
-    const PopupPlanInput input = {&settings, {0, 0, 400, 260}, c.px, c.py, 100.0, c.suppressed_until, W, H, CLOSE_BOX_SIZE, false, 0};
+    const PopupPlanInput input = {&settings, {0, 0, 400, 260}, c.px, c.py, 100.0, c.suppressed_until, W, H, CLOSE_BOX_SIZE, false, 0, 0.0};
     const PopupPlan plan = popup_plan(&input);
     EXPECT_EQ(plan.box.left, c.box.left) << c.name;
     EXPECT_EQ(plan.box.top, c.box.top) << c.name;
@@ -221,7 +221,7 @@ TEST(Plan, KeysActOnlyOnTheBoxSeenAndOnlyWhereTheyMatter) {
     settings.corner = c.corner;
     settings.pht_enabled = true;
     PopupPlanInput input = {&settings, {0, 0, 400, 260}, c.px, c.py, 100.0, c.suppressed_until, W, H,
-                            CLOSE_BOX_SIZE, c.on_screen, 0};
+                            CLOSE_BOX_SIZE, c.on_screen, 0, 0.0};
     // With no key read, the plan names the keys it depends on and decides
     // nothing with them.
     const PopupPlan first = popup_plan(&input);
@@ -238,13 +238,65 @@ TEST(Plan, KeysActOnlyOnTheBoxSeenAndOnlyWhereTheyMatter) {
   }
 }
 
+// How long the hidden loop may rest after a wake by input: no longer than a
+// pointer at the top speed takes to reach the hot region, plus the arrival
+// allowance; the far rest once that is longer, or where the box cannot show
+// before the rest ends. Work area 400 x 260 on a 1280 x 300 screen, box
+// 150 x 20; the hot region runs on past the sides on the work area's
+// border. Speed 6 pixels a millisecond, the clock at 100 s.
+TEST(Plan, TheRestFollowsHowFarThePointerIsFromTheHotRegion) {
+  const uint32_t A = ARRIVAL_ALLOWANCE_MS, FAR = POINTER_REST_MS;
+  struct Case {
+    const char* name;
+    uint32_t corner;
+    int px, py;
+    double speed;
+    double suppressed_until;
+    double distance;
+    uint32_t rest_ms;
+  } cases[] = {
+      {"inside the region, kept away: nothing to look for until it ends", 3, 300, 250, 6, 150, 0, FAR},
+      {"inside the region, kept away until now: looked at as it moves", 3, 300, 250, 6, 100, 0, A},
+      {"one column left of corner 3's box", 3, 249, 250, 6, 0, 1, 1 + A},
+      {"60 pixels left of it: 10 ms away", 3, 190, 250, 6, 0, 60, 10 + A},
+      {"straight above it: only the height counts", 3, 300, 180, 6, 0, 60, 10 + A},
+      {"below the work area, over a taskbar: inside", 3, 399, 299, 6, 0, 0, A},
+      {"right of the work area, on another monitor: inside", 3, 900, 250, 6, 0, 0, A},
+      {"diagonally off the box's corner: 30, 40 gives 50", 3, 220, 200, 6, 0, 50, 9 + A},
+      {"a fraction of a millisecond rounds up", 3, 243, 250, 6, 0, 7, 2 + A},
+      {"504 pixels away: the far rest", 3, 250 - 504, 250, 6, 0, 504, FAR},
+      {"450 pixels away: just under it", 3, 250 - 450, 250, 6, 0, 450, 75 + A},
+      {"twice the speed (a desktop at 200 %): half the time", 3, 190, 250, 12, 0, 60, 5 + A},
+      {"speed unknown: the far rest", 3, 249, 250, 0, 0, 1, FAR},
+      {"corner 5, to the right of the box", 5, 300, 130, 6, 0, 26, 5 + A},
+      {"corner 5, below the box", 5, 200, 145, 6, 0, 6, 1 + A},
+      {"corner 7, right of the box", 7, 170, 5, 6, 0, 21, 4 + A},
+      {"corner 8, left of the box, over the top edge", 8, 100, -50, 6, 0, 25, 5 + A},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PopupSettings settings = settings_start();
+    settings.corner = c.corner;
+    const PlatformRect box = popup_place_box(c.corner, {0, 0, 400, 260}, W, H);
+    EXPECT_DOUBLE_EQ(popup_hot_region_distance(c.corner, box, c.px, c.py), c.distance);
+    PopupPlanInput input = {&settings, {0, 0, 400, 260}, c.px, c.py, 100.0, c.suppressed_until, W, H,
+                            CLOSE_BOX_SIZE, false, 0, c.speed};
+    EXPECT_EQ(popup_plan(&input).rest_ms, c.rest_ms);
+  }
+  // A box that cannot be placed shows nowhere: the far rest.
+  PopupSettings settings = settings_start();
+  settings.corner = 9;
+  const PopupPlanInput narrow = {&settings, {0, 0, 100, 300}, 99, 0, 1.0, 0.0, W, H, CLOSE_BOX_SIZE, false, 0, 6.0};
+  EXPECT_EQ(popup_plan(&narrow).rest_ms, FAR);
+}
+
 TEST(Plan, ABoxThatCannotBePlacedIsNeverShown) {
   // A work area narrower than the box: corner 9's box leaves the range of
   // int and comes back empty, wherever the pointer is.
   PopupSettings settings = settings_start();
   settings.corner = 9;
   for (int px : {0, 50, 99, 1 << 30}) {
-    const PopupPlanInput input = {&settings, {0, 0, 100, 300}, px, 0, 1.0, 0.0, W, H, CLOSE_BOX_SIZE, false, 0};
+    const PopupPlanInput input = {&settings, {0, 0, 100, 300}, px, 0, 1.0, 0.0, W, H, CLOSE_BOX_SIZE, false, 0, 0.0};
     EXPECT_FALSE(popup_plan(&input).shown) << px;
   }
 }

@@ -92,21 +92,22 @@ TEST_F(PopupScreen, MotionDuringTheWaitBringsAPassAtOnce) {
   EXPECT_EQ(pass(10, 10), POPUP_PASS_DISAPPEARING);
 }
 
-TEST_F(PopupScreen, InputThatKeepsComingBringsAPassEveryPollPeriodAtMost) {
+TEST_F(PopupScreen, InputThatKeepsComingBringsAPassEveryRestAtMost) {
   start();
   EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
   platform_sim_plan_pointer_move(250, 20, 10, 1);
   EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);  // after a quiet spell: at once
   EXPECT_EQ(platform_sim_calls()->rests, 0);
   EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 1);
-  // Input keeps coming: the next wait rests out the poll period from that
+  // Input keeps coming: the next wait rests out the plan's rest from that
   // wake, and the input that came meanwhile ends it there.
   const double woken = uptime();
   platform_sim_plan_pointer_move(0, 30, 10, 1);
   EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);
   EXPECT_EQ(platform_sim_calls()->rests, 1);
   EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 2);
-  EXPECT_NEAR(uptime(), woken + 0.1, 1e-9);
+  EXPECT_GT(loop.plan.rest_ms, ARRIVAL_ALLOWANCE_MS);
+  EXPECT_NEAR(uptime(), woken + loop.plan.rest_ms / 1000.0, 1e-9);
   // Then all is still: a full wait, and the next input is taken at once.
   EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);
   EXPECT_EQ(platform_sim_calls()->rests, 2);
@@ -118,6 +119,26 @@ TEST_F(PopupScreen, InputThatKeepsComingBringsAPassEveryPollPeriodAtMost) {
   EXPECT_NEAR(uptime(), still + 0.005, 1e-9);
   // The rests were the wait's own: the loop never slept on its own first.
   EXPECT_EQ(platform_sim_calls()->sleep, 0);
+}
+
+// A pointer thrown into the corner: woken as it starts to move, the loop
+// rests only as long as the pointer needs to reach the hot region (plus the
+// allowance), so the box comes then, not a far rest later.
+TEST_F(PopupScreen, APointerMovingTowardTheCornerIsLookedAtBeforeItCanArrive) {
+  start();
+  const PlatformRect box = box_for(3);
+  EXPECT_EQ(pass(10, 10), POPUP_PASS_HIDDEN);
+  // 60 pixels left of the box: 10 ms away at the top speed.
+  platform_sim_plan_pointer_move(300, box.left - 60, box.top + 5, 1);
+  EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);
+  const double woken = uptime();
+  // The pass after the wake sees it there and rests; it arrives 12 ms after
+  // the wake and stops.
+  platform_sim_plan_pointer_move(12, box.left + 5, box.top + 5, 1);
+  EXPECT_EQ(popup_pass(&loop), POPUP_PASS_HIDDEN);
+  EXPECT_EQ(loop.plan.rest_ms, 10u + ARRIVAL_ALLOWANCE_MS);
+  EXPECT_NEAR(uptime(), woken + (10 + ARRIVAL_ALLOWANCE_MS) / 1000.0, 1e-9);
+  EXPECT_EQ(popup_pass(&loop), POPUP_PASS_APPEARING);
 }
 
 TEST_F(PopupScreen, InputBeforeTheWaitEndsItAtOnceUnlessThePassSawIt) {
