@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "platform/backend_common.h"
 #include "platform/x11/x11.h"
 
@@ -28,6 +32,9 @@ static void wait_refresh_since(uint64_t since_ns) {
 static void box_free_pixels() {
   if (x11.box.image) XDestroyImage(x11.box.image);  // frees the data too
   if (x11.box.pixmap) XFreePixmap(x11.display, x11.box.pixmap);
+  std::free(x11.box.shown_rows);
+  x11.box.shown_rows = nullptr;
+  x11.box.shown_valid = 0;
   x11.box.image = nullptr;
   x11.box.pixmap = 0;
   x11.box.width = x11.box.height = 0;
@@ -119,12 +126,59 @@ static int box_prepare(int width, int height) {
     return 0;
   }
   x11.box.image = image;
+  x11.box.shown_rows = static_cast<uint8_t*>(std::malloc(size_t(width) * size_t(height) * 3));
+  x11.box.shown_valid = 0;
   x11.box.pixmap =
       XCreatePixmap(x11.display, x11.box.window, unsigned(width), unsigned(height), unsigned(x11.box.depth));
   XSetWindowBackgroundPixmap(x11.display, x11.box.window, x11.box.pixmap);
   x11.box.width = width;
   x11.box.height = height;
   return 1;
+}
+
+// --- packed rows into the server's pixels ----------------------------------------------
+
+// A row of packed blue, green, red into 32-bit pixels of the same bytes,
+// the fourth byte `alpha`. Each pixel but the last is one unaligned 4-byte
+// read (its fourth byte belongs to the next pixel and is replaced).
+static void row_to_bgrx_plain(const uint8_t* from, uint8_t* to, int width, uint32_t alpha) {
+  int x = 0;
+  for (; x + 1 < width; x++) {
+    uint32_t pixel;
+    std::memcpy(&pixel, from + 3 * x, 4);
+    pixel = (pixel & 0xFFFFFFu) | alpha;
+    std::memcpy(to + 4 * x, &pixel, 4);
+  }
+  if (x < width) {
+    const uint32_t pixel = uint32_t(from[3 * x]) | uint32_t(from[3 * x + 1]) << 8 | uint32_t(from[3 * x + 2]) << 16 | alpha;
+    std::memcpy(to + 4 * x, &pixel, 4);
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a shuffle: 16 bytes read (12 used), 16 written. The read
+// stays in the row while two more pixels follow the four.
+__attribute__((target("ssse3"))) static void row_to_bgrx_ssse3(const uint8_t* from, uint8_t* to, int width,
+                                                               uint32_t alpha) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i fourth = _mm_set1_epi32(int(alpha));
+  int x = 0;
+  for (; x + 6 <= width; x += 4) {
+    const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * x), _mm_or_si128(_mm_shuffle_epi8(packed, spread), fourth));
+  }
+  row_to_bgrx_plain(from + 3 * x, to + 4 * x, width - x, alpha);
+}
+#endif
+
+// Chosen once, for the processor: the shuffle where it has SSSE3.
+static void (*row_to_bgrx)(const uint8_t*, uint8_t*, int, uint32_t) = nullptr;
+
+static void choose_row_to_bgrx() {
+  row_to_bgrx = row_to_bgrx_plain;
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("ssse3")) row_to_bgrx = row_to_bgrx_ssse3;
+#endif
 }
 
 // Fills the image from packed rows. A pixel the box leaves as the desktop
@@ -134,16 +188,11 @@ static void box_fill_image(PlatformRect rect, const uint8_t* rows, int pitch) {
   XImage* image = x11.box.image;
   const int width = x11.box.width, height = x11.box.height;
   if (x11_blue_green_red_32(image)) {
-    for (int y = 0; y < height; y++) {
-      const uint8_t* from = rows + size_t(y) * size_t(pitch);
-      uint8_t* to = reinterpret_cast<uint8_t*>(image->data) + size_t(y) * size_t(image->bytes_per_line);
-      for (int x = 0; x < width; x++, from += 3, to += 4) {
-        to[0] = from[0];
-        to[1] = from[1];
-        to[2] = from[2];
-        to[3] = x11.box.opaque_alpha ? 0xFF : 0;
-      }
-    }
+    if (!row_to_bgrx) choose_row_to_bgrx();
+    const uint32_t alpha = x11.box.opaque_alpha ? 0xFF000000u : 0;
+    for (int y = 0; y < height; y++)
+      row_to_bgrx(rows + size_t(y) * size_t(pitch),
+                  reinterpret_cast<uint8_t*>(image->data) + size_t(y) * size_t(image->bytes_per_line), width, alpha);
     return;
   }
   // The desktop's own pixels fit only a window of the root's visual.
@@ -164,6 +213,20 @@ static void box_fill_image(PlatformRect rect, const uint8_t* rows, int pitch) {
     }
 }
 
+// Whether the packed rows are the frame the window shows; if not, they are
+// kept as that frame (the caller sends them).
+static bool box_same_frame(const uint8_t* rows, int pitch) {
+  const size_t row_bytes = size_t(x11.box.width) * 3;
+  bool same = x11.box.shown_valid != 0;
+  for (int y = 0; same && y < x11.box.height; y++)
+    same = std::memcmp(rows + size_t(y) * size_t(pitch), x11.box.shown_rows + y * row_bytes, row_bytes) == 0;
+  if (same || !x11.box.shown_rows) return same;
+  for (int y = 0; y < x11.box.height; y++)
+    std::memcpy(x11.box.shown_rows + y * row_bytes, rows + size_t(y) * size_t(pitch), row_bytes);
+  x11.box.shown_valid = 1;
+  return false;
+}
+
 PlatformShowResult x11_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   // A box that cannot be shown is hidden: the result is then always that
   // nothing of it is on the screen.
@@ -176,35 +239,65 @@ PlatformShowResult x11_box_show(PlatformRect rect, const uint8_t* rows, int pitc
   // goes.
   wait_refresh_since(x11.box.last_show_ns);
   x11_take_events();
+  // A frame sent without a round trip is checked now: an error the server
+  // reported for its requests since (read with a later reply) means the box
+  // may not show as sent.
+  if (x11.box.unsynced_serial && long(x11.last_error_serial - x11.box.unsynced_serial) >= 0) {
+    x11.box.unsynced_serial = 0;
+    x11_box_hide();
+    return PLATFORM_SHOW_OFF;
+  }
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   if (!box_prepare(width, height)) {
     x11_box_hide();
     return PLATFORM_SHOW_OFF;
   }
-  box_fill_image(rect, rows, pitch);
-  x11.x_error_seen = 0;
-  XPutImage(x11.display, x11.box.pixmap, x11.box.gc, x11.box.image, 0, 0, 0, 0, unsigned(width), unsigned(height));
-  if (!x11.box.mapped || !platform_rect_same(rect, x11.box.rect))
+  // The box in place: a frame with the same pixels sends nothing. The
+  // window keeps it, and the server paints it from the background pixmap
+  // whenever it is exposed.
+  const bool in_place = x11.box.mapped && platform_rect_same(rect, x11.box.rect);
+  if (!in_place) x11.box.shown_valid = 0;
+  const bool same = box_same_frame(rows, pitch);
+  if (same && !x11.box.covered) {
+    x11.box.last_show_ns = platform_monotonic_ns();
+    return PLATFORM_SHOW_DONE;
+  }
+  const unsigned long first = NextRequest(x11.display);
+  if (!same) {
+    box_fill_image(rect, rows, pitch);
+    XPutImage(x11.display, x11.box.pixmap, x11.box.gc, x11.box.image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+  }
+  if (!in_place)
     XMoveResizeWindow(x11.display, x11.box.window, rect.left, rect.top, unsigned(width), unsigned(height));
   if (!x11.box.mapped) {
     XSelectInput(x11.display, x11.root, X11_ROOT_EVENTS_WHILE_SHOWN);
     // Mapping paints the background, which is the box already.
     XMapRaised(x11.display, x11.box.window);
   } else {
-    XClearWindow(x11.display, x11.box.window);
+    if (!same) XClearWindow(x11.display, x11.box.window);
     if (x11.box.covered) XRaiseWindow(x11.display, x11.box.window);
   }
   x11.box.mapped = 1;
   x11.box.covered = 0;
   x11.box.rect = rect;
-  // Waits until the server has done it: the box is on screen when the pass
-  // ends, and a slow server holds the loop back instead of a queue.
-  XSync(x11.display, False);
-  x11.box.last_show_ns = platform_monotonic_ns();
-  if (x11.x_error_seen) {
-    x11_box_hide();
-    return PLATFORM_SHOW_OFF;
+  if (in_place) {
+    // A new frame in place needs no round trip of its own: the next reply
+    // (the pass's pointer query) comes after the server has done it, and an
+    // error for it is found by the next show.
+    XFlush(x11.display);
+    x11.box.unsynced_serial = first;
+  } else {
+    // Where the box comes up or moves, the pass waits until the server has
+    // done it: the box is on screen when the pass ends, and a failure is
+    // known at once.
+    XSync(x11.display, False);
+    x11.box.unsynced_serial = 0;
+    if (x11.last_error_serial && long(x11.last_error_serial - first) >= 0) {
+      x11_box_hide();
+      return PLATFORM_SHOW_OFF;
+    }
   }
+  x11.box.last_show_ns = platform_monotonic_ns();
   return PLATFORM_SHOW_DONE;
 }
 

@@ -27,8 +27,9 @@ static constexpr X11Context x11_before_open() {
 }
 X11Context x11 = x11_before_open();
 
-static int note_x_error(Display*, XErrorEvent*) {
+static int note_x_error(Display*, XErrorEvent* event) {
   x11.x_error_seen = 1;
+  x11.last_error_serial = event->serial;
   return 0;
 }
 
@@ -74,8 +75,10 @@ void x11_take_events() {
       if (x11.box.mapped && event.xconfigure.window != x11.box.window && event.xconfigure.above == x11.box.window)
         x11.box.covered = 1;
     } else if (event.type == MapNotify || event.type == CirculateNotify) {
-      // A mapped window comes up on top; a circulated one may.
-      if (x11.box.mapped && event.xany.window != x11.box.window) x11.box.covered = 1;
+      // A mapped window comes up on top; a circulated one may. (The event's
+      // first window is the root it was reported on.)
+      const Window window = event.type == MapNotify ? event.xmap.window : event.xcirculate.window;
+      if (x11.box.mapped && window != x11.box.window) x11.box.covered = 1;
     } else if (event.type == PropertyNotify) {
       if (event.xproperty.window == x11.root && event.xproperty.atom == XA_RESOURCE_MANAGER)
         x11.scale_stale = 1;

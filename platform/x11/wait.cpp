@@ -127,6 +127,9 @@ static void raw_motion_select() {
 // loop's poll period is not taken (its caller was busy elsewhere
 // meanwhile): the pointer is asked for again.
 static const uint64_t ANSWER_KEPT_MS = 100;
+// The buttons of a pointer query younger than this stand for the buttons
+// now: the pass that made it asks for them a moment later.
+static const uint64_t BUTTONS_KEPT_MS = 20;
 
 // The wait method chosen at x11_display_open.
 static int wait_method = X11_WAIT_POLL;
@@ -242,11 +245,15 @@ void x11_pointer_position(int* x, int* y) {
 int x11_key_down(PlatformKey key) {
   if (!x11.display) return 0;
   if (key == PLATFORM_KEY_LEFT_BUTTON || key == PLATFORM_KEY_RIGHT_BUTTON) {
-    Window root_back, child;
-    int root_x, root_y, win_x, win_y;
-    unsigned mask = 0;
-    if (!XQueryPointer(x11.display, x11.root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask))
-      mask = pointer_mask;
+    // The buttons came with the pointer query of this pass (its own or the
+    // wait's, which it took); an older answer is asked for again.
+    unsigned mask = pointer_mask;
+    if (platform_monotonic_ms() - x11.last_query_ms > BUTTONS_KEPT_MS) {
+      Window root_back, child;
+      int root_x, root_y, win_x, win_y;
+      if (!XQueryPointer(x11.display, x11.root, &root_back, &child, &root_x, &root_y, &win_x, &win_y, &mask))
+        mask = pointer_mask;
+    }
     return (mask & (key == PLATFORM_KEY_LEFT_BUTTON ? Button1Mask : Button3Mask)) != 0;
   }
   if (key == PLATFORM_KEY_S) {

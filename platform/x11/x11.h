@@ -57,6 +57,9 @@ struct X11BoxWindow {
   int mapped;
   PlatformRect rect;   // where the window is
   int covered;         // another window came above it since the last show
+  uint8_t* shown_rows; // the packed rows of the frame the window shows, width * 3 bytes apart
+  int shown_valid;     // shown_rows holds that frame
+  unsigned long unsynced_serial;  // the first request of a frame sent without a round trip; 0 none
   uint64_t last_show_ns;
   uint64_t last_hide_ns;
   PlatformRect hidden_rect;  // where it was when last unmapped
@@ -92,6 +95,7 @@ struct X11Context {
   // read the error: a request failed. Cleared before the requests whose
   // failure a service reports.
   int x_error_seen;
+  unsigned long last_error_serial;  // the request the latest error was for
   // When the latest pointer query was answered (monotonic milliseconds).
   uint64_t last_query_ms;
   // The pointer as the wait's own query found it when the wait ended is

@@ -564,4 +564,26 @@ TEST_F(X11Wait, ASettingsCheckWithNothingChangedMakesOnlyThePointerQuery) {
   EXPECT_EQ(x11_desktop_scale_percent(), 0);
 }
 
+
+// --- the box: a frame sent only when its pixels changed ------------------------------------
+
+// A 30 x 10 box; show_frame shows `frame` there.
+std::vector<uint8_t> frame;
+const PlatformRect FRAME_AT = {40, 50, 70, 60};
+void show_frame() { EXPECT_EQ(x11_box_show(FRAME_AT, frame.data(), 30 * 3), PLATFORM_SHOW_DONE); }
+
+// A shown box given the same pixels again sends the server nothing; a frame
+// with one pixel changed sends the image and has the window repaint from it,
+// with no round trip of its own (the pass's next pointer query is that).
+TEST_F(X11Wait, ABoxFrameIsSentOnlyWhenItsPixelsChanged) {
+  frame.assign(30 * 10 * 3, 0);
+  ASSERT_EQ(x11_box_read_desktop(FRAME_AT, frame.data()), 1);
+  show_frame();
+  EXPECT_EQ(requests_during(show_frame), std::vector<int>{});
+  frame[3 * 35] ^= 0xFF;
+  EXPECT_EQ(requests_during(show_frame), (std::vector<int>{X_PutImage, X_ClearArea}));
+  EXPECT_EQ(requests_during(show_frame), std::vector<int>{});
+  EXPECT_EQ(x11_box_hide(), 1);
+}
+
 }  // namespace
