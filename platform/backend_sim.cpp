@@ -59,6 +59,7 @@ static int sim_keys[256];
 // a key, cleared by the next pointer query or by a wait that reports it.
 static int sim_input_pending;
 static int sim_waits_see_input;
+static int sim_box_keeps = 0;  // what box_keeps_showing says
 static int sim_desktop_scale;
 // A pointer move planned to happen during a later wait.
 static int sim_move_planned;
@@ -404,6 +405,7 @@ static int sim_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
 }
 
 static int sim_wait_sees_input() { return sim_waits_see_input; }
+static int sim_box_keeps_showing() { return sim_box_keeps; }
 
 static int sim_desktop_scale_percent() { return sim_desktop_scale; }
 
@@ -455,6 +457,7 @@ static constexpr PlatformDisplay sim_display_make() {
   d.wait_until_due = sim_wait_until_due;
   d.wait_sees_input = sim_wait_sees_input;
   d.desktop_scale_percent = sim_desktop_scale_percent;
+  d.box_keeps_showing = sim_box_keeps_showing;
   return d;
 }
 
@@ -504,6 +507,7 @@ void platform_sim_install() {
   std::memset(sim_keys, 0, sizeof sim_keys);
   sim_input_pending = 0;
   sim_waits_see_input = 1;
+  sim_box_keeps = 0;
   sim_move_planned = 0;
   std::memset(sim_failures, 0, sizeof sim_failures);
   std::memset(sim_successes_first, 0, sizeof sim_successes_first);
@@ -596,6 +600,8 @@ void platform_sim_plan_pointer_move(uint32_t after_ms, int x, int y, int as_inpu
 }
 
 void platform_sim_set_waits_see_input(int on) { sim_waits_see_input = on ? 1 : 0; }
+
+void platform_sim_set_box_keeps_showing(int on) { sim_box_keeps = on ? 1 : 0; }
 
 void platform_sim_fail(PlatformSimFailure which, int count) { platform_sim_fail_after(which, 0, count); }
 

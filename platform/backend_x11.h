@@ -53,3 +53,6 @@ int x11_wait_method();
 // again only after the server reported a change of the property. Before
 // x11_display_open it asks through a connection of its own, closed again.
 int x11_desktop_scale_percent();
+// The box window stays as shown: raised when covered and moved with the
+// work area at the next show.
+int x11_box_keeps_showing();

@@ -58,6 +58,11 @@ int platform_desktop_scale_percent() {
   return display->desktop_scale_percent ? display->desktop_scale_percent() : 0;
 }
 
+int platform_box_keeps_showing() {
+  const PlatformDisplay* display = platform_display();
+  return display->box_keeps_showing ? display->box_keeps_showing() : 0;
+}
+
 int platform_dpi_percent(double dpi) {
   // Written so that NaN fails the test too; the upper bound keeps the
   // conversion to int defined.

@@ -144,6 +144,12 @@ struct PlatformDisplay {
   // call (a backend told of changes may keep it between them); 0 when it
   // says none. Works before display_open too. Null counts as 0.
   int (*desktop_scale_percent)();
+  // 1 when a box shown stays on the screen as shown, whatever happens
+  // around it, until it is shown again or hidden (a window of its own that
+  // the backend raises and moves as need be when shown), so that the popup
+  // need show it again only when its pixels change; 0 where it must be
+  // shown again to stay (written onto the screen). Null counts as 0.
+  int (*box_keeps_showing)();
 };
 
 // --- services -----------------------------------------------------------------
@@ -166,6 +172,7 @@ int platform_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
 int platform_wait_sees_input();
 // The desktop's scale in percent; 0 when unknown (the popup then takes 100).
 int platform_desktop_scale_percent();
+int platform_box_keeps_showing();
 
 // --- backend selection ---------------------------------------------------------
 // The record in use; the native backend until something else is installed.

@@ -22,6 +22,7 @@ static constexpr PlatformDisplay x11_display_make() {
   d.wait_until_due = x11_wait_until_due;
   d.wait_sees_input = x11_wait_sees_input;
   d.desktop_scale_percent = x11_desktop_scale_percent;
+  d.box_keeps_showing = x11_box_keeps_showing;
   return d;
 }
 

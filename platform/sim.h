@@ -57,6 +57,8 @@ void platform_sim_plan_pointer_move(uint32_t after_ms, int x, int y, int as_inpu
 // 0: the waits cannot see input (as on a backend that only sleeps): every
 // wait lasts to its due time and wait_sees_input says 0. 1 again by default.
 void platform_sim_set_waits_see_input(int on);
+// What box_keeps_showing says: 0 by default.
+void platform_sim_set_box_keeps_showing(int on);
 // What desktop_scale_percent reports (0: the desktop says no scale).
 void platform_sim_set_desktop_scale_percent(int percent);
 

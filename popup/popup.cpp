@@ -49,6 +49,27 @@ static void wait_hidden(PopupLoop* loop) {
       platform_wait_until_due(rest_ms, wait_ms) ? double(SecondsClock()) : 0.0;
 }
 
+// Waits with the box shown, where the platform keeps it on the screen as
+// shown: until input, or the reading's text may change, or the settings
+// are due, at most SHOWN_LOOK_MS. A reading that changes within two
+// refreshes is drawn every pass instead, which the show paces.
+static void wait_shown(PopupLoop* loop) {
+  if (!platform_box_keeps_showing() || !platform_wait_sees_input()) return;
+  const double now = double(SecondsClock());
+  const double steady_ms = std::floor(reading_steady_seconds(loop->plan.display_mode, now) * 1000.0);
+  uint32_t wait_ms = popup_hidden_wait_ms(loop, 1);
+  if (steady_ms < double(wait_ms)) wait_ms = uint32_t(steady_ms);
+  if (wait_ms > SHOWN_LOOK_MS) wait_ms = SHOWN_LOOK_MS;
+  if (wait_ms < SHOWN_WAIT_AT_LEAST_MS) return;
+  uint32_t rest_ms = 0;
+  if (loop->last_input_wake > 0.0) {
+    const double since_ms = (now - loop->last_input_wake) * 1000.0;
+    if (since_ms >= 0.0 && since_ms < double(SHOWN_REST_MS))
+      rest_ms = uint32_t(std::ceil(double(SHOWN_REST_MS) - since_ms - 1e-6));
+  }
+  loop->last_input_wake = platform_wait_until_due(rest_ms, wait_ms) ? double(SecondsClock()) : 0.0;
+}
+
 // --- the scale: the font and the box's size ---------------------------------------------
 
 // The font for the percent (font.dat, or font-NNN.dat beside it), and the
@@ -281,6 +302,7 @@ PopupPassKind popup_pass(PopupLoop* loop) {
   // Step 7: the wait.
   if (kind == POPUP_PASS_RETRY) platform_sleep(POLL_SLEEP_MS);
   if (kind == POPUP_PASS_HIDDEN) wait_hidden(loop);
+  if (kind == POPUP_PASS_SHOWING || kind == POPUP_PASS_APPEARING) wait_shown(loop);
   return kind;
 }
 

@@ -25,7 +25,9 @@
 //   5. the box shown, or hidden;
 //   6. the effects (popup/effects.h): the PHT export and the settings
 //      written back;
-//   7. the wait, when nothing is shown.
+//   7. the wait: for input or the next due time when nothing is shown, and
+//      with the box shown until its reading changes, where the platform
+//      keeps the box on the screen.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,18 @@ constexpr double PREFS_REFRESH_SECONDS = 10.0;
 // sleeps that long. MAX_WAIT_MS bounds a wait whatever the clocks say.
 constexpr uint32_t POLL_SLEEP_MS = 100;
 constexpr uint32_t MAX_WAIT_MS = 60000;
+// With the box shown where the platform keeps it on the screen
+// (box_keeps_showing), a reading that stays the same for a while is not
+// drawn again until it changes or input comes: the loop waits, up to
+// SHOWN_LOOK_MS (so that the box is raised above a window that came over
+// it, or follows a moved work area, within that), and only when the wait
+// would last SHOWN_WAIT_AT_LEAST_MS or more (a reading that changes sooner
+// is drawn each refresh, the show pacing the passes). After a wake by
+// input it rests SHOWN_REST_MS first, so that a pointer moving over the box
+// brings one pass a refresh.
+constexpr uint32_t SHOWN_LOOK_MS = 1000;
+constexpr uint32_t SHOWN_WAIT_AT_LEAST_MS = 34;
+constexpr uint32_t SHOWN_REST_MS = 16;
 
 // Exit codes: the screen's depth cannot be drawn on (after a message), no
 // display could be opened (after a message), and the display offers no way

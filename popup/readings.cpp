@@ -92,6 +92,19 @@ void reading_fill(char* text, int mode, double boot_epoch) {
   }
 }
 
+double reading_steady_seconds(int mode, double uptime) {
+  if (mode == DISPLAY_UPTIME_HOURS) {
+    // "%.2f" of uptime / 3600 turns at each odd multiple of half a
+    // hundredth: uptime / 36 at k + 0.5, the first such time not before
+    // now. Right on one, the binary value may print either way: 0, the
+    // text may turn at once.
+    const double next = (std::ceil(uptime / 36.0 - 0.5 - 1e-9) + 0.5) * 36.0;
+    return next > uptime ? next - uptime : 0.0;
+  }
+  if (mode < DISPLAY_UPTIME || mode > DISPLAY_PHT) return 86400.0;
+  return 0.0;
+}
+
 int pht_export(double boot_epoch) {
   const double whole_seconds = double(to_uint32(double(SecondsClock()) + boot_epoch));
   char line[64];

@@ -48,6 +48,13 @@ double clock_epoch_now();
 // terminated); leaves it untouched for a mode outside 0-5.
 void reading_fill(char* text, int mode, double boot_epoch);
 
+// How long from `uptime` (seconds on SecondsClock) the text of the mode
+// stays as it is, in seconds: the rest of the hundredth of an hour for the
+// uptime in hours; 0 for the readings that change faster than a display
+// refreshes, and for the Tev date (about 12 times a second); for a mode
+// outside 0-5, whose text is kept, a day.
+double reading_steady_seconds(int mode, double uptime);
+
 // The PHT value of a wall-clock time in seconds since 1970: the fraction of
 // the Julian year times 2^32, the fraction dropped. Times before 1970 count
 // back from the end of the year.

@@ -301,6 +301,8 @@ PlatformShowResult x11_box_show(PlatformRect rect, const uint8_t* rows, int pitc
   return PLATFORM_SHOW_DONE;
 }
 
+int x11_box_keeps_showing() { return 1; }
+
 int x11_box_hide() {
   if (!x11.display || !x11.box.mapped) return 1;
   XUnmapWindow(x11.display, x11.box.window);

@@ -27,7 +27,9 @@
 // is due then too when input ends this one), the second at the due time
 // after it (`then_ms`), for when this wait lasts to its due time: the
 // first has then passed at once. The wait after an input wake passes over the
-// second. A latch that would end a wait early or too late is kicked: each
+// second; while the pointer keeps moving, looks send no second latch at all
+// (nothing to kick on every look). A latch that would end a wait early or
+// too late is kicked: each
 // latch also ends when a counter of ours (set through the main connection)
 // reaches its number, and the query behind it is then answered at once.
 //

@@ -206,6 +206,53 @@ TEST_F(PopupScreen, SuppressionEndsAfterFiveMinutesWithoutInput) {
   EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 0);
 }
 
+// --- waiting with the box shown ----------------------------------------------------------
+
+// Where the platform keeps a shown box on the screen, a reading that stays
+// the same is not drawn again until it may change or input comes: the loop
+// waits, a second at most, or until the reading changes; a reading that
+// changes within two refreshes is drawn on every pass. Where the box must be
+// shown again to stay, nothing waits. Corner 3, uptime in hours at 100 s
+// (the text turns at 126 s).
+TEST_F(PopupScreen, AKeptBoxWaitsUntilItsReadingMayChange) {
+  platform_sim_set_box_keeps_showing(1);
+  set_uptime(100.0);
+  start();
+  const PlatformRect box = box_for(3);
+  const int hours_x = box.right - 1 - 50, ticks_x = box.right - 1 - 90, y = box.top + 2;
+  EXPECT_EQ(pass(hours_x, y), POPUP_PASS_APPEARING);
+  EXPECT_EQ(platform_sim_calls()->waits, 1);
+  EXPECT_EQ(platform_sim_calls()->last_wait_ms, SHOWN_LOOK_MS);
+  EXPECT_NEAR(uptime(), 101.0, 1e-6);
+  // Half a second before the text turns: the wait lasts that long.
+  set_uptime(125.5);
+  EXPECT_EQ(pass(hours_x, y), POPUP_PASS_SHOWING);
+  EXPECT_EQ(platform_sim_calls()->waits, 2);
+  EXPECT_EQ(platform_sim_calls()->last_wait_ms, 500u);
+  // 20 ms before it: drawn again at once.
+  set_uptime(125.98);
+  EXPECT_EQ(pass(hours_x, y), POPUP_PASS_SHOWING);
+  EXPECT_EQ(platform_sim_calls()->waits, 2);
+  // The tick count changes every millisecond: no wait.
+  EXPECT_EQ(pass(ticks_x, y), POPUP_PASS_SHOWING);
+  EXPECT_EQ(platform_sim_calls()->waits, 2);
+  // Motion ends the wait at once; the wait after it rests first.
+  set_uptime(127.0);
+  platform_sim_plan_pointer_move(200, hours_x - 1, y, 1);
+  EXPECT_EQ(pass(hours_x, y), POPUP_PASS_SHOWING);
+  EXPECT_EQ(platform_sim_calls()->waits, 3);
+  EXPECT_EQ(platform_sim_calls()->waits_ended_by_input, 1);
+  EXPECT_EQ(popup_pass(&loop), POPUP_PASS_SHOWING);
+  EXPECT_EQ(platform_sim_calls()->rests, 1);
+  EXPECT_EQ(platform_sim_calls()->last_rest_ms, SHOWN_REST_MS);
+  // A box that must be shown again to stay: no wait.
+  platform_sim_set_box_keeps_showing(0);
+  EXPECT_EQ(pass(hours_x, y), POPUP_PASS_SHOWING);
+  EXPECT_EQ(platform_sim_calls()->waits, 4);
+  EXPECT_EQ(pass(hours_x, y), POPUP_PASS_SHOWING);
+  EXPECT_EQ(platform_sim_calls()->waits, 4);
+}
+
 // --- prefs.txt --------------------------------------------------------------------------------
 
 TEST_F(PopupScreen, UnchangedPrefsAreNeitherReadNorWrittenAgain) {

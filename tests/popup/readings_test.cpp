@@ -96,6 +96,31 @@ TEST_F(Readings, UptimeTexts) {
   }
 }
 
+// How long a reading's text stays as it is: the uptime in hours keeps its
+// text until just that long has passed (read back through the text itself,
+// a millisecond either side), the fast readings not at all, a mode outside
+// the six (whose text is kept) a day.
+TEST_F(Readings, SteadyTimeIsHowLongTheTextStaysTheSame) {
+  platform_sim_set_counter_frequency(1000, 1);
+  seconds_clock_reset();
+  auto at_ms = [](double seconds) { platform_sim_set_counter(uint64_t(seconds * 1000.0 + 0.5), 1); };
+  for (double t : {0.0, 17.0, 100.0, 125.5, 5399.9, 5418.0, 86400.0 * 3 + 1.0}) {
+    SCOPED_TRACE(t);
+    const double steady = reading_steady_seconds(DISPLAY_UPTIME_HOURS, t);
+    EXPECT_GE(steady, 0.0);
+    EXPECT_LE(steady, 36.0);
+    at_ms(t);
+    const std::string now = fill(DISPLAY_UPTIME_HOURS);
+    at_ms(t + steady - 0.001);
+    EXPECT_EQ(fill(DISPLAY_UPTIME_HOURS), now);
+    at_ms(t + steady + 0.001);
+    EXPECT_NE(fill(DISPLAY_UPTIME_HOURS), now);
+  }
+  for (int mode : {DISPLAY_UPTIME, DISPLAY_TICK_COUNT, DISPLAY_COUNTER, DISPLAY_TEV_DATE, DISPLAY_PHT})
+    EXPECT_EQ(reading_steady_seconds(mode, 100.0), 0.0) << mode;
+  EXPECT_EQ(reading_steady_seconds(-1, 100.0), 86400.0);
+}
+
 TEST_F(Readings, TickCountAndCounterTexts) {
   platform_sim_set_tick_count(255);
   EXPECT_EQ(fill(DISPLAY_TICK_COUNT), "000000FF");
