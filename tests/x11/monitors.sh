@@ -10,14 +10,15 @@
 # keeping space along a screen edge) move only their own monitor's work
 # area: with no window manager, where _NET_WORKAREA (set here as a window
 # manager publishes it, one rectangle for all monitors) would move the
-# primary's too.
+# primary's too; and under mutter, whose _NET_WORKAREA is the union of the
+# monitors' work areas.
 # Everything started here is stopped on exit, by its pid.
 set -uo pipefail
 vantelo="$(realpath "$1")"
 font="$(realpath "$2")"
 test_panel="$(realpath "$3")"
 source "$(dirname "$0")/session.sh"
-need_tools xrandr xprop
+need_tools xrandr xprop mutter dbus-daemon
 
 # The boxed look: every pixel of the box differs from the desktop, so the
 # changed pixels are the box.
@@ -187,6 +188,45 @@ for c in 1 3; do
 done
 PR=$((PR - 60)) pointer_case "panels on both monitors, Monitor: pointer, corner 3" 3 "$OL" "$OT" "$OR" $((OB - 40))
 xprop -root -remove _NET_WORKAREA
+panels_gone
+
+# Under mutter, which on this server takes the screen for one monitor (its
+# monitors are the RandR outputs, and Xvfb has one): it publishes the work
+# area 0,0 to 3200,984 for the panel on the other monitor, both as
+# _NET_WORKAREA and as its one _GTK_WORKAREAS_D0, neither of which may cut
+# the primary monitor's.
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$scratch/bus" 2>"$scratch/dbus.log" &
+pids+=($!)
+wait_for 10 test -s "$scratch/bus" || { echo "dbus-daemon did not start"; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$scratch/bus")"
+export XDG_RUNTIME_DIR="$scratch/runtime" GSETTINGS_BACKEND=memory
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mutter --x11 --replace >"$scratch/mutter.log" 2>&1 &
+mutter_pid=$!
+pids+=("$mutter_pid")
+wait_for 20 wm_running || { echo "mutter did not start: $(tail -5 "$scratch/mutter.log")"; exit 1; }
+case_checks() { kill -0 "$mutter_pid" 2>/dev/null || fail "mutter stopped: $(tail -3 "$scratch/mutter.log")"; }
+panel foot "$OL" $((OB - 40)) $((OR - OL)) 40 bottom
+# mutter has taken in the panel's strut once the work area leaves it out.
+wait_for 10 sh -c 'xprop -root _NET_WORKAREA | grep -q "= 0, 0, 3200, 984"' ||
+  echo "note: mutter's work area is $(xprop -root _NET_WORKAREA), its monitors' $(xprop -root _GTK_WORKAREAS_D0)"
+sleep 0.5  # mutter paints its background before the cases' shots
+# mutter draws its background (a shaded gradient, dithered) with the GPU,
+# here in software, and when the first box window of each vantelo has come
+# and gone it paints a band of it again (the top-left of the screen, down to
+# the box's bottom), each pixel within one level of the first paint; from
+# then on it paints it the same. That is mutter's own, so a difference of
+# one level is taken for none: what the box leaves or brings differs by far
+# more (the boxed look is black on this dark blue).
+changed_area() {
+  convert "$1" "$2" -compose difference -composite -threshold 0.5% -format '%@' info: 2>/dev/null
+}
+same_image() { [[ "$(changed_area "$1" "$2")" == 0x0+* ]]; }
+for c in 1 3; do
+  corner_case "mutter, a panel on the other monitor: corner $c" "$c" "$PL" "$PT" "$PR" "$PB"
+done
+pointer_case "mutter, a panel on the other monitor, Monitor: pointer, corner 3" 3 "$OL" "$OT" "$OR" $((OB - 40))
 panels_gone
 
 cases_passed
