@@ -206,32 +206,32 @@ static int read_strut(Window client, long strut[12]) {
   return 1;
 }
 
-// Cuts the area by one edge's strut: the band it keeps (left, top, right,
-// bottom) and the band's inner edge. A band counts for the monitor when it
+// How a band kept along one screen edge cuts a monitor's work area: the
+// band's inner edge (the side facing the screen's middle), the monitor's
+// two edges across that axis, the work area's edge it moves and whether
+// that edge moves up (left, top) or down (right, bottom) to it.
+struct EdgeCut {
+  int PlatformRect::*inner;
+  int PlatformRect::*low;
+  int PlatformRect::*high;
+  int PlatformRect::*moved;
+  bool moves_up;
+};
+// Left, right, top and bottom, in the strut's order.
+static const EdgeCut EDGE_CUTS[4] = {
+    {&PlatformRect::right, &PlatformRect::left, &PlatformRect::right, &PlatformRect::left, true},
+    {&PlatformRect::left, &PlatformRect::left, &PlatformRect::right, &PlatformRect::right, false},
+    {&PlatformRect::bottom, &PlatformRect::top, &PlatformRect::bottom, &PlatformRect::top, true},
+    {&PlatformRect::top, &PlatformRect::top, &PlatformRect::bottom, &PlatformRect::bottom, false},
+};
+
+// Cuts the area by one edge's band. A band counts for the monitor when it
 // reaches into it and its inner edge lies inside the monitor; one that
 // covers the whole monitor belongs to a monitor beyond it.
-static PlatformRect cut_left(PlatformRect area, PlatformRect monitor, PlatformRect band) {
-  if (platform_rect_overlap(band, monitor) && band.right > monitor.left && band.right < monitor.right &&
-      band.right > area.left)
-    area.left = band.right;
-  return area;
-}
-static PlatformRect cut_right(PlatformRect area, PlatformRect monitor, PlatformRect band) {
-  if (platform_rect_overlap(band, monitor) && band.left > monitor.left && band.left < monitor.right &&
-      band.left < area.right)
-    area.right = band.left;
-  return area;
-}
-static PlatformRect cut_top(PlatformRect area, PlatformRect monitor, PlatformRect band) {
-  if (platform_rect_overlap(band, monitor) && band.bottom > monitor.top && band.bottom < monitor.bottom &&
-      band.bottom > area.top)
-    area.top = band.bottom;
-  return area;
-}
-static PlatformRect cut_bottom(PlatformRect area, PlatformRect monitor, PlatformRect band) {
-  if (platform_rect_overlap(band, monitor) && band.top > monitor.top && band.top < monitor.bottom &&
-      band.top < area.bottom)
-    area.bottom = band.top;
+static PlatformRect cut_by_band(PlatformRect area, PlatformRect monitor, PlatformRect band, const EdgeCut& cut) {
+  const int inner = band.*cut.inner;
+  if (!platform_rect_overlap(band, monitor) || inner <= monitor.*cut.low || inner >= monitor.*cut.high) return area;
+  if (cut.moves_up ? inner > area.*cut.moved : inner < area.*cut.moved) area.*cut.moved = inner;
   return area;
 }
 
@@ -253,10 +253,12 @@ static int struts_for_monitor(PlatformRect monitor, PlatformRect* out) {
     for (int j = 0; j < 12; j++) sane = sane && s[j] >= 0 && s[j] < LARGEST_COORDINATE;
     if (!sane) continue;
     const int left = int(s[0]), right = int(s[1]), top = int(s[2]), bottom = int(s[3]);
-    if (left > 0) area = cut_left(area, monitor, PlatformRect{0, int(s[4]), left, int(s[5]) + 1});
-    if (right > 0) area = cut_right(area, monitor, PlatformRect{w - right, int(s[6]), w, int(s[7]) + 1});
-    if (top > 0) area = cut_top(area, monitor, PlatformRect{int(s[8]), 0, int(s[9]) + 1, top});
-    if (bottom > 0) area = cut_bottom(area, monitor, PlatformRect{int(s[10]), h - bottom, int(s[11]) + 1, h});
+    const PlatformRect bands[4] = {{0, int(s[4]), left, int(s[5]) + 1},
+                                   {w - right, int(s[6]), w, int(s[7]) + 1},
+                                   {int(s[8]), 0, int(s[9]) + 1, top},
+                                   {int(s[10]), h - bottom, int(s[11]) + 1, h}};
+    for (int edge = 0; edge < 4; edge++)
+      if (s[edge] > 0) area = cut_by_band(area, monitor, bands[edge], EDGE_CUTS[edge]);
   }
   if (found) *out = area;
   return found;
