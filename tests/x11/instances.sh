@@ -28,14 +28,25 @@ PREFS=$'Text colour (RRGGBB): 00FF00\nBlend mode ([L]ighten [D]arken [S]olid [B]
 # The box windows on screen.
 box_windows() { xdotool search --onlyvisible --class Vantelo 2>/dev/null | wc -l; }
 
+# The environment's additions for the starts below.
+start_env=()
+
+# start_in FOLDER [OPTION...]: vantelo started in FOLDER, in the
+# background, its standard error in FOLDER/stderr.txt; sets vantelo_pid.
+start_in() {
+  local folder="$1"
+  shift
+  (cd "$folder" && exec env ${start_env[@]+"${start_env[@]}"} "$vantelo" "$@" 2>"$folder/stderr.txt") &
+  vantelo_pid=$!
+  pids+=("$vantelo_pid")
+}
+
 # second_start FOLDER [OPTION...]: vantelo started once more in FOLDER, in
-# the foreground, with the environment's additions in second_env; sets
-# second_code and second_said.
-second_env=()
+# the foreground; sets second_code and second_said.
 second_start() {
   local folder="$1"
   shift
-  (cd "$folder" && exec timeout 20 env ${second_env[@]+"${second_env[@]}"} "$vantelo" "$@" 2>"$scratch/second.txt")
+  (cd "$folder" && exec timeout 20 env ${start_env[@]+"${start_env[@]}"} "$vantelo" "$@" 2>"$scratch/second.txt")
   second_code=$?
   second_said="$(cat "$scratch/second.txt")"
 }
@@ -88,9 +99,7 @@ end_case
 begin_case "after the first is killed, a new start in its folder runs"
 kill -KILL "$first_pid"
 wait "$first_pid" 2>/dev/null
-(cd "$first_work" && exec "$vantelo" 2>"$first_work/stderr.txt") &
-vantelo_pid=$!
-pids+=("$vantelo_pid")
+start_in "$first_work"
 box_comes_and_goes "the new start"
 stop_vantelo
 end_case
@@ -101,15 +110,13 @@ mkdir -p "$config/vantelo"
 printf '%s' "$PREFS" >"$config/vantelo/prefs.txt"
 work="$scratch/elsewhere"
 mkdir -p "$work"
-(cd "$work" && exec env XDG_CONFIG_HOME="$config" "$vantelo" --settings-folder 2>"$work/stderr.txt") &
-vantelo_pid=$!
-pids+=("$vantelo_pid")
+start_env=(XDG_CONFIG_HOME="$config")
+start_in "$work" --settings-folder
 box_comes_and_goes "the first with --settings-folder, no font.dat in the folder"
 [[ ! -e "$config/vantelo/font.dat" ]] || fail "a font.dat was put into the settings folder"
 mkdir -p "$scratch/another"
-second_env=(XDG_CONFIG_HOME="$config")
 second_start "$scratch/another" --settings-folder
-second_env=()
+start_env=()
 [[ "$second_code" == 6 ]] || fail "a second --settings-folder start ended with '$second_code', saying '$second_said'"
 kill -0 "$vantelo_pid" 2>/dev/null || fail "the first ended"
 stop_vantelo
@@ -119,9 +126,7 @@ begin_case "no font.dat in the working folder: the font beside the program"
 work="$scratch/fontless"
 mkdir -p "$work"
 printf '%s' "$PREFS" >"$work/prefs.txt"
-(cd "$work" && exec "$vantelo" 2>"$work/stderr.txt") &
-vantelo_pid=$!
-pids+=("$vantelo_pid")
+start_in "$work"
 box_comes_and_goes "a start without font.dat"
 stop_vantelo
 end_case
