@@ -1,25 +1,68 @@
-// The display on Windows. The screen is the DirectDraw primary surface,
-// reached without a window of our own: the box is written onto it and put
+// The display on Windows. The box shows in a layered window of its own
+// (box.cpp); where that window cannot be made, or where VANTELO_BACKEND is
+// "directdraw", it is written onto the DirectDraw primary surface and put
 // back (surface.cpp). The work area, pointer, keys and message box come
 // from user32, the monitor's DPI from shcore where Windows has it (else the
-// screen's from gdi32).
+// screen's from gdi32); the hidden loop's wait is woken by raw pointer
+// input (wait.cpp), whichever way the box shows.
 //
-// This file holds the message box and fills the display record from the
-// rooms of this folder (see win32.h).
+// This file holds the message box, chooses the way at display_open and
+// fills the display record from the rooms of this folder (see win32.h).
 #include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/display.h"
 #include "platform/windows/win32.h"
 
+namespace {
+
+// One way of showing the box: the record's screen and box services.
+struct BoxWay {
+  int (*screen_describe)(PlatformScreen* out);
+  int (*read_desktop)(PlatformRect rect, uint8_t* rows);
+  PlatformShowResult (*show)(PlatformRect rect, const uint8_t* rows, int pitch);
+  int (*hide)();
+};
+
+constexpr BoxWay window_way = {windows_window_screen_describe, windows_window_read_desktop, windows_window_show,
+                               windows_window_hide};
+constexpr BoxWay direct_draw_way = {windows_direct_draw_describe, windows_direct_draw_read_desktop,
+                                    windows_direct_draw_show, windows_direct_draw_hide};
+
+// Bound once, at display_open.
+const BoxWay* way = &window_way;
+
+bool direct_draw_chosen() {
+  const char* chosen = std::getenv("VANTELO_BACKEND");
+  return chosen && std::strcmp(chosen, "directdraw") == 0;
+}
+
+int windows_display_open() {
+  windows_input_open();
+  if (!direct_draw_chosen() && windows_box_window_open()) {
+    way = &window_way;
+    return 1;
+  }
+  way = &direct_draw_way;
+  return windows_direct_draw_open();
+}
+
+int windows_screen_describe(PlatformScreen* out) { return way->screen_describe(out); }
+int windows_box_read_desktop(PlatformRect rect, uint8_t* rows) { return way->read_desktop(rect, rows); }
+PlatformShowResult windows_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
+  return way->show(rect, rows, pitch);
+}
+int windows_box_hide() { return way->hide(); }
+
 // No owner window, plain OK button; returns when the user closes it.
-static void windows_message_box(const char* title, const char* text) {
+void windows_message_box(const char* title, const char* text) {
   MessageBoxA(nullptr, text ? text : "", title ? title : "", MB_OK);
 }
 
-// The pointer is seen everywhere (watch_place stays null). No input to wait
-// on: with nothing shown the loop polls (wait_until_due and wait_sees_input
-// stay null).
-static constexpr PlatformDisplay windows_display_make() {
+// The pointer is seen everywhere (watch_place stays null).
+constexpr PlatformDisplay windows_display_make() {
   PlatformDisplay d = {};
   d.display_open = windows_display_open;
   d.message_box = windows_message_box;
@@ -31,10 +74,14 @@ static constexpr PlatformDisplay windows_display_make() {
   d.box_read_desktop = windows_box_read_desktop;
   d.box_show = windows_box_show;
   d.box_hide = windows_box_hide;
+  d.wait_until_due = windows_wait_until_due;
+  d.wait_sees_input = windows_wait_sees_input;
   d.desktop_scale_percent = windows_desktop_scale_percent;
   return d;
 }
 
-static const PlatformDisplay windows_display = windows_display_make();
+const PlatformDisplay windows_display = windows_display_make();
+
+}  // namespace
 
 const PlatformDisplay* platform_native_display() { return &windows_display; }

@@ -4,6 +4,9 @@
 #include "platform/windows/win32.h"
 
 void windows_pointer_position(int* x, int* y) {
+  // Raw input that came before this look is seen by it: the wait after it
+  // counts only what comes later.
+  windows_input_forget();
   // While the pointer cannot be read (a locked workstation, say), the last
   // position read stands.
   static POINT last = {0, 0};

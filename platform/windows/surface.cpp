@@ -1,10 +1,16 @@
-// The screen on Windows as the DirectDraw primary surface (see win32.h),
+// The DirectDraw way of showing the box on Windows (see win32.h): the
+// fallback where the box window cannot be made, and the way chosen with
+// VANTELO_BACKEND=directdraw. The screen is the DirectDraw primary surface,
 // reached without a window of our own: the DirectDraw object is created
 // once with the default display driver and the cooperative level
-// DDSCL_NORMAL. There is no window for the box: it is written onto the
-// screen and put back by the save-under (platform/save_under.h), each call
-// of which creates the primary surface, locks only the rectangle it
-// touches and releases the surface again.
+// DDSCL_NORMAL. The box is written onto the screen and put back by the
+// save-under (platform/save_under.h), each call of which locks only the
+// rectangle it touches.
+//
+// The primary surface is created once and kept: every create is a trip to
+// the driver (under Wine, to the Wine server), and a pass that brings the
+// box up describes, reads and shows. A display mode change loses the
+// surface; it is then let go and created afresh at the next call.
 #include <windows.h>
 #include <ddraw.h>
 
@@ -22,7 +28,7 @@ static IDirectDrawSurface* ddraw_surface(PlatformSurface* surface) {
   return reinterpret_cast<IDirectDrawSurface*>(surface);
 }
 
-int windows_display_open() {
+int windows_direct_draw_open() {
   HRESULT result = DirectDrawCreate(nullptr, &direct_draw, nullptr);
   if (result != DD_OK || !direct_draw) {
     // Reported, not acted on: the program tells the user and ends. The
@@ -38,14 +44,21 @@ int windows_display_open() {
   return 1;
 }
 
+// The primary surface kept between calls; null until made or once lost.
+static IDirectDrawSurface* primary = nullptr;
+
 static PlatformSurface* windows_surface_create() {
   if (!direct_draw) return nullptr;
+  if (primary && primary->IsLost() == DD_OK) return reinterpret_cast<PlatformSurface*>(primary);
+  if (primary) primary->Release();
+  primary = nullptr;
   DDSURFACEDESC desc = {};
   desc.dwSize = sizeof desc;
   desc.dwFlags = DDSD_CAPS;
   desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
   IDirectDrawSurface* surface = nullptr;
   if (direct_draw->CreateSurface(&desc, &surface, nullptr) != DD_OK || !surface) return nullptr;
+  primary = surface;
   return reinterpret_cast<PlatformSurface*>(surface);
 }
 
@@ -81,26 +94,24 @@ static void windows_surface_unlock(PlatformSurface* surface, uint8_t* address) {
   MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0);
 }
 
-static void windows_surface_release(PlatformSurface* surface) { ddraw_surface(surface)->Release(); }
+// The surface is kept for the next call (see windows_surface_create).
+static void windows_surface_release(PlatformSurface*) {}
 
 static const SaveUnderScreen primary_surface = {windows_surface_create, windows_surface_describe,
                                                 windows_surface_lock, windows_surface_unlock,
                                                 windows_surface_release};
 
-int windows_screen_describe(PlatformScreen* out) {
+int windows_direct_draw_describe(PlatformScreen* out) {
   PlatformSurface* surface = windows_surface_create();
-  if (!surface) return 0;
-  const int described = windows_surface_describe(surface, out);
-  windows_surface_release(surface);
-  return described;
+  return surface && windows_surface_describe(surface, out);
 }
 
-int windows_box_read_desktop(PlatformRect rect, uint8_t* rows) {
+int windows_direct_draw_read_desktop(PlatformRect rect, uint8_t* rows) {
   return save_under_read_desktop(&primary_surface, rect, rows);
 }
 
-PlatformShowResult windows_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
+PlatformShowResult windows_direct_draw_show(PlatformRect rect, const uint8_t* rows, int pitch) {
   return save_under_show(&primary_surface, rect, rows, pitch);
 }
 
-int windows_box_hide() { return save_under_hide(&primary_surface); }
+int windows_direct_draw_hide() { return save_under_hide(&primary_surface); }

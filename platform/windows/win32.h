@@ -1,10 +1,15 @@
 // The Windows backend's rooms (see backend.cpp for the record they fill):
-//   backend.cpp   the message box, and the display record
-//                 (the clocks, sleep and exit are ../system_windows.cpp's)
-//   surface.cpp   the screen as the DirectDraw primary surface, and the box
-//                 written onto it
+//   backend.cpp   the message box, the choice of the way the box is shown,
+//                 and the display record (the clocks, sleep and exit are
+//                 ../system_windows.cpp's)
+//   box.cpp       the box in a layered window of its own, and the desktop
+//                 read from the screen beneath it
+//   surface.cpp   the other way: the box written onto the DirectDraw
+//                 primary surface and put back
 //   outputs.cpp   the work area and the monitor's scale
 //   input.cpp     the pointer and the keys
+//   wait.cpp      the wait on the thread's messages, woken by raw pointer
+//                 input
 // Each room keeps its own state; what the others need of it is a service
 // below.
 #pragma once
@@ -13,12 +18,23 @@
 
 #include "platform/display.h"
 
-// surface.cpp: the screen, and the box written onto it
-int windows_display_open();
-int windows_screen_describe(PlatformScreen* out);
-int windows_box_read_desktop(PlatformRect rect, uint8_t* rows);
-PlatformShowResult windows_box_show(PlatformRect rect, const uint8_t* rows, int pitch);
-int windows_box_hide();
+// box.cpp: the box window. Open makes the (hidden) window; 1, or 0 when it
+// cannot be made.
+int windows_box_window_open();
+// 1 when Windows keeps the box window out of screen captures.
+int windows_box_window_excluded_from_capture();
+int windows_window_screen_describe(PlatformScreen* out);
+int windows_window_read_desktop(PlatformRect rect, uint8_t* rows);
+PlatformShowResult windows_window_show(PlatformRect rect, const uint8_t* rows, int pitch);
+int windows_window_hide();
+
+// surface.cpp: the DirectDraw way. Open creates the DirectDraw object; 1, or
+// 0 when there is none.
+int windows_direct_draw_open();
+int windows_direct_draw_describe(PlatformScreen* out);
+int windows_direct_draw_read_desktop(PlatformRect rect, uint8_t* rows);
+PlatformShowResult windows_direct_draw_show(PlatformRect rect, const uint8_t* rows, int pitch);
+int windows_direct_draw_hide();
 
 // outputs.cpp
 void windows_monitor_choose(PlatformMonitor monitor);
@@ -28,3 +44,15 @@ int windows_desktop_scale_percent();
 // input.cpp
 void windows_pointer_position(int* x, int* y);
 int windows_key_down(PlatformKey key);
+
+// wait.cpp. Open registers the pointer's raw input for this thread.
+void windows_input_open();
+// Takes the thread's messages; raw input among them is forgotten, having
+// been seen by the pointer_position call that asks.
+void windows_input_forget();
+int windows_wait_sees_input();
+int windows_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
+// Sleeps `ms`, taking the thread's messages as they come.
+void windows_sleep_taking_messages(uint32_t ms);
+// QueryPerformanceCounter in nanoseconds.
+uint64_t windows_monotonic_ns();

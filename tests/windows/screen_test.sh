@@ -2,9 +2,21 @@
 # vantelo.exe (made by scripts/build-windows) under Wine on virtual X
 # servers (Xvfb), in the Wine prefix scripts/test-windows made:
 #   screen_test.sh BUILD_FOLDER
-#   - at 24 bits: with the pointer moved into corner 3 the box shows pixels
-#     of the text colour and its reading keeps changing, and with the
-#     pointer moved away the screen is back byte for byte;
+#   - at 24 bits, with the box in its window and with the DirectDraw way
+#     (VANTELO_BACKEND=directdraw): with the pointer moved into corner 3
+#     the box shows pixels of the text colour and its reading keeps
+#     changing, and with the pointer moved away the screen is back byte for
+#     byte;
+#   - over a test window (tests/windows/test_window.cpp, built beside the
+#     unit tests): the window repainted in another colour while the box
+#     shows is all that colour once the box has gone (no stale pixels put
+#     back); a click on the box reaches that window, which keeps the
+#     activation and the focus;
+#   - vantelo.exe killed (SIGKILL to its Wine process) while the box shows
+#     leaves no pixel of it;
+#   - a second vantelo.exe in the same folder shows the "already running"
+#     message and, once it is closed, ends with exit code 6, while the
+#     first still shows its box;
 #   - with Wine's screen at 192 dpi (the LogPixels value, as Windows' 200 %
 #     display scaling): the box, in the boxed look, is 300 pixels wide in
 #     corner 3, drawn with font-200.dat, and the screen is back byte for
@@ -18,7 +30,8 @@
 # the simulated platform cover them. Wine learns the pointer's place only
 # from the X server's motion events, so a pointer that rests where it was
 # when the program started is not seen there: the pointer comes after Wine
-# has started, and is nudged inside the corner now and then.
+# has started, and is nudged inside the corner now and then, as a device
+# moves it (move_pointer), which the hidden program's raw input sees.
 # Everything started here is stopped on exit.
 set -uo pipefail
 build="$(realpath "$1")"
@@ -36,16 +49,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The test window's rectangle, under corner 3 of the 800 x 600 screen, and
+# the box's place there in the start settings.
+window_rect=(500 450 800 600)
+box_area=(650 560 150 40)
+
 # start_exe NAME DEPTH [PREFS]: vantelo.exe with its fonts (and PREFS as its
 # prefs.txt; without one, the start settings: corner 3, text 80FFC0 in
 # Lighten) in a fresh folder, on a new 800 x 600 Xvfb of DEPTH bits, the
-# pointer in the middle; NAME names its log.
+# pointer in the middle; NAME names its log. With `beneath` set, the test
+# window is started first and shows under the corner. VANTELO_BACKEND, when
+# set, goes to the program.
 start_exe() {
   start_xvfb "800x600x$2" -br
   run="$scratch/run.$1"
   mkdir -p "$run"
   cp "$build"/vantelo.exe "$build"/font.dat "$build"/font-*.dat "$run/"
   [[ -z "${3:-}" ]] || printf '%s' "$3" >"$run/prefs.txt"
+  [[ -z "${beneath:-}" ]] || start_window
   xdotool mousemove 400 300
   screen_shot "$scratch/before.ppm"
   (cd "$run" && exec wine vantelo.exe >"$scratch/vantelo-$1.log" 2>&1) &
@@ -59,38 +80,140 @@ stop_exe() {
   wait "$program" 2>/dev/null
   stop_xvfb
 }
+start_window() {
+  window_log="$run/window.log"
+  (cd "$run" && exec wine "$build/tests/test_window.exe" "${window_rect[@]}" >"$window_log" 2>&1) &
+  pids+=("$!")
+  wait_for 30 grep -qs '^ready' "$window_log" || fail "the test window did not start: $(cat "$window_log")"
+  note "test window: $(head -n 1 "$window_log")"
+}
 # The pointer into the corner every eighth try.
-nudge() { ((${1} % 8 == 1)) && xdotool mousemove 798 598 mousemove 799 599; }
+nudge() { ((${1} % 8 == 1)) && move_pointer 799 599; }
 
 screen_shot() { import -window root -depth 8 "$1"; }
 restored() { screen_shot "$scratch/after.ppm" && cmp -s "$scratch/before.ppm" "$scratch/after.ppm"; }
 # After the pointer leaves, the screen as before, byte for byte.
 back_after_leaving() {
-  xdotool mousemove 400 300
+  move_pointer 400 300
   if wait_for 10 restored; then note "screen restored byte for byte"; else fail "the screen was not restored byte for byte"; fi
 }
-
-begin_case "24 bits: the box in corner 3, its reading changing, the screen restored"
-start_exe 24 24
-text_pixels=0
-for i in $(seq 60); do
-  kill -0 "$program" 2>/dev/null || { cat "$scratch/vantelo-24.log"; fail "vantelo.exe ended"; break; }
-  nudge "$i"
-  sleep 0.5
-  screen_shot "$scratch/shown.ppm"
-  text_pixels="$(colour_count "$scratch/shown.ppm" 650 560 150 40 '#80FFC0')"
-  ((text_pixels > 20)) && break
-done
-note "text-colour pixels in the box: $text_pixels"
-if ((text_pixels > 20)); then
-  # The reading is redrawn on every pass: with the pointer at rest the
-  # milliseconds still move on screen.
-  sleep 1
-  screen_shot "$scratch/later.ppm"
-  cmp -s "$scratch/shown.ppm" "$scratch/later.ppm" && fail "the reading does not change while the pointer rests"
-  back_after_leaving
-else
+# Pixels of the text colour in the box's place; over the test window, whose
+# colour the Lighten look mixes into the text, every pixel there not of the
+# window's colour.
+text_count() {
+  if [[ -n "${window_colour:-}" ]]; then
+    echo $((box_area[2] * box_area[3] - $(colour_count "$1" "${box_area[@]}" "$window_colour")))
+  else
+    colour_count "$1" "${box_area[@]}" '#80FFC0'
+  fi
+}
+# Waits up to 30 s, nudging the pointer into the corner, for the box in the
+# text colour; 0 when it shows (shown.ppm), else 1. The program must run.
+wait_for_box() {
+  text_pixels=0
+  for i in $(seq 60); do
+    kill -0 "$program" 2>/dev/null || { cat "$scratch"/vantelo-*.log; fail "vantelo.exe ended"; return 1; }
+    nudge "$i"
+    sleep 0.5
+    screen_shot "$scratch/shown.ppm"
+    text_pixels="$(text_count "$scratch/shown.ppm")"
+    ((text_pixels > 20)) && return 0
+  done
   fail "no popup with the text colour in corner 3"
+  return 1
+}
+
+for way in window directdraw; do
+  begin_case "24 bits, $way: the box in corner 3, its reading changing, the screen restored"
+  [[ "$way" == directdraw ]] && export VANTELO_BACKEND=directdraw
+  start_exe "24-$way" 24
+  if wait_for_box; then
+    note "text-colour pixels in the box: $text_pixels"
+    # The reading is redrawn on every pass: with the pointer at rest the
+    # milliseconds still move on screen.
+    sleep 1
+    screen_shot "$scratch/later.ppm"
+    cmp -s "$scratch/shown.ppm" "$scratch/later.ppm" && fail "the reading does not change while the pointer rests"
+    back_after_leaving
+  fi
+  stop_exe
+  unset VANTELO_BACKEND
+  end_case
+done
+
+begin_case "over a test window: repainted beneath the box, no stale pixel after; a click goes through, the focus stays"
+beneath=1 start_exe beneath 24
+window_colour='#3050A0'
+if wait_for_box; then
+  touch "$run/next-colour"
+  wait_for 10 grep -q '^colour 1' "$window_log" || fail "the test window did not repaint"
+  window_colour='#A05030'
+  sleep 0.5
+  # A click on the box, away from its close strip.
+  xdotool mousemove 700 590
+  sleep 0.5
+  screen_shot "$scratch/clicked.ppm"
+  (($(text_count "$scratch/clicked.ppm") > 20)) || fail "the box went when the pointer moved across it"
+  xdotool click 1
+  wait_for 5 grep -q '^click' "$window_log" || fail "the click on the box did not reach the test window"
+  # Wine's console ends lines in CR LF.
+  grep '^click' "$window_log" | tr -d '\r' | grep -qx 'click 700 590 1' || fail "the click: $(grep '^click' "$window_log")"
+  grep -q '^deactivated' "$window_log" && fail "the test window lost the activation"
+  note "the test window says: $(tr -d '\r' <"$window_log" | tr '\n' ';')"
+  # The box goes; the window's new colour everywhere it lies.
+  move_pointer 400 300
+  stale_pixels() {
+    screen_shot "$scratch/after.ppm"
+    stale=$((300 * 150 - $(colour_count "$scratch/after.ppm" 500 450 300 150 '#A05030')))
+    ((stale == 0))
+  }
+  if wait_for 10 stale_pixels; then note "0 stale pixels"; else fail "$stale pixels not in the test window's new colour after the box went"; fi
+fi
+stop_exe
+unset window_colour
+end_case
+
+begin_case "killed while shown (SIGKILL): no pixel of the box stays"
+start_exe kill 24
+if wait_for_box; then
+  kill -9 "$program"
+  wait "$program" 2>/dev/null
+  box_gone() {
+    screen_shot "$scratch/after.ppm"
+    left_pixels="$(convert "$scratch/before.ppm" "$scratch/after.ppm" -compose difference -composite -threshold 0 \
+      -format '%[fx:round(mean*w*h)]' info:)"
+    ((left_pixels == 0))
+  }
+  if wait_for 10 box_gone; then note "0 box pixels after the kill"; else fail "$left_pixels box pixels left on the screen after the kill"; fi
+fi
+stop_exe
+end_case
+
+begin_case "a second vantelo.exe in the same folder: its message, exit code 6; the first still shows the box"
+start_exe first 24
+if wait_for_box; then
+  (cd "$run" && exec wine vantelo.exe >"$scratch/vantelo-second.log" 2>&1) &
+  second=$!
+  pids+=("$second")
+  message=""
+  wait_for 30 bash -c "xdotool search --name '^Error\$' >/dev/null 2>&1" && message="$(xdotool search --name '^Error$' | head -n 1)"
+  if [[ -z "$message" ]]; then
+    fail "the second start showed no message"
+  else
+    screen_shot "$scratch/both.ppm"
+    (($(text_count "$scratch/both.ppm") > 20)) || fail "the first program's box went while the second started"
+    note "message: $(xdotool getwindowname "$message")"
+    xdotool windowfocus --sync "$message" 2>/dev/null || xdotool windowfocus "$message"
+    xdotool key Return
+    if wait_for 10 bash -c "! kill -0 $second 2>/dev/null"; then
+      wait "$second"
+      status=$?
+      [[ "$status" == 6 ]] || fail "the second start ended with exit code $status, not 6"
+    else
+      fail "the second start still runs after its message was closed"
+    fi
+    kill -0 "$program" 2>/dev/null || fail "the first program ended"
+  fi
 fi
 stop_exe
 end_case
