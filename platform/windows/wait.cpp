@@ -7,12 +7,20 @@
 // whichever window has the focus and wherever the pointer is; with the
 // pointer still, nothing comes and the thread sleeps to the due time.
 //
+// Raw input is trusted to tell of every move only while it does: a look that
+// finds the pointer moved with no raw input since the look before (Wine
+// sends none for a pointer over windows that are not its own, on the bare X
+// root say; a program that warps the pointer sends none on Windows) makes
+// the wait say it cannot see input, so that the loop looks at the pointer
+// every 100 ms, until raw input comes again.
+//
 // Raw input rather than a low-level mouse hook: a hook is called, in this
 // thread, before the system moves the pointer, so every move on the desktop
 // would wait for this thread (in a box's refresh pacing, say) and cost a
 // thread switch into it; raw input is only posted, and the wait takes
 // whatever came as one wake. Wine delivers raw input to background windows
-// too (from the X server's raw motion events), which lets the tests see it.
+// too, and calls low-level hooks, but only for the pointer over its own
+// windows (a Wine virtual desktop is one): neither would see more there.
 #include <windows.h>
 
 #include "platform/windows/win32.h"
@@ -27,8 +35,14 @@ constexpr USHORT USAGE_MOUSE = 0x02;
 HWND input_window = nullptr;
 int input_registered = 0;
 // Raw pointer input taken from the queue since the latest
-// windows_input_forget.
+// windows_input_look.
 int input_seen = 0;
+// 0 once a look found the pointer moved with no raw input; 1 again when
+// raw input comes.
+int input_trusted = 1;
+// The pointer at the latest look; `looked` once there was one.
+POINT last_look = {0, 0};
+int looked = 0;
 
 LRESULT CALLBACK input_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_INPUT) input_seen = 1;
@@ -66,9 +80,14 @@ void windows_input_open() {
   input_registered = RegisterRawInputDevices(&mouse, 1, sizeof mouse) ? 1 : 0;
 }
 
-void windows_input_forget() {
+void windows_input_look(int x, int y) {
   take_messages();
+  const int moved = looked && (x != last_look.x || y != last_look.y);
+  if (input_seen) input_trusted = 1;
+  else if (moved) input_trusted = 0;
   input_seen = 0;
+  last_look = POINT{x, y};
+  looked = 1;
 }
 
 uint64_t windows_monotonic_ns() {
@@ -90,7 +109,7 @@ void windows_sleep_taking_messages(uint32_t ms) {
   }
 }
 
-int windows_wait_sees_input() { return input_registered; }
+int windows_wait_sees_input() { return input_registered && input_trusted; }
 
 int windows_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
   if (rest_ms > due_in_ms) rest_ms = due_in_ms;

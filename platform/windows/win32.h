@@ -47,9 +47,11 @@ int windows_key_down(PlatformKey key);
 
 // wait.cpp. Open registers the pointer's raw input for this thread.
 void windows_input_open();
-// Takes the thread's messages; raw input among them is forgotten, having
-// been seen by the pointer_position call that asks.
-void windows_input_forget();
+// A look at the pointer, found at x, y: takes the thread's messages; raw
+// input among them is forgotten, having been seen by this look. A move
+// with no raw input since the look before stops the wait from counting on
+// raw input until it comes again.
+void windows_input_look(int x, int y);
 int windows_wait_sees_input();
 int windows_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
 // Sleeps `ms`, taking the thread's messages as they come.
