@@ -1,5 +1,6 @@
 #include "platform/folders.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -207,3 +208,15 @@ int platform_readable_file(const char* path) {
   std::fclose(file);
   return 1;
 }
+
+#ifdef _WIN32
+void platform_console_attach() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  std::freopen("CONOUT$", "w", stdout);
+  std::freopen("CONOUT$", "w", stderr);
+}
+#else
+void platform_console_attach() {}
+#endif

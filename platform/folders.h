@@ -38,3 +38,10 @@ char* platform_program_folder();
 
 // 1 when the path names a regular file that can be opened for reading.
 int platform_readable_file(const char* path);
+
+// Makes the console the program was started from its standard output and
+// error, where the program has none of its own (a Windows GUI program
+// started from a console) and they lead nowhere; nothing where they do
+// (redirected to a file or a pipe) or on POSIX, where they always lead
+// where the starter said.
+void platform_console_attach();

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr char PROGRAM_FOLDER_NAME[] = "vantelo";
+constexpr char WINDOWS_FOLDER_NAME[] = "Vantelo";
 constexpr char CONFIG_UNDER_HOME[] = ".config";
 
 // The font chosen, when not font.dat: a heap string.
@@ -62,6 +63,12 @@ char* keep_if_readable(char* path) {
 const char* popup_version() { return VANTELO_VERSION; }
 
 char* settings_folder_path() {
+#ifdef _WIN32
+  // The user's roaming application data, where Windows programs keep their
+  // settings.
+  const char* app_data = platform_environment("APPDATA");
+  return platform_path_is_absolute(app_data) ? join_path(app_data, WINDOWS_FOLDER_NAME) : nullptr;
+#endif
   const char* config_home = platform_environment("XDG_CONFIG_HOME");
   if (platform_path_is_absolute(config_home)) return join_path(config_home, PROGRAM_FOLDER_NAME);
   char* home = platform_home_folder();

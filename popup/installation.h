@@ -4,7 +4,8 @@
 // Started plainly, vantelo works in its working folder. Started with
 // --settings-folder it first makes the user's settings folder its working
 // folder: $XDG_CONFIG_HOME/vantelo when that variable holds an absolute path
-// (the XDG rule: anything else is ignored), else <home>/.config/vantelo. The
+// (the XDG rule: anything else is ignored), else <home>/.config/vantelo; on
+// Windows %APPDATA%\Vantelo (none when APPDATA is not an absolute path). The
 // folder is made, readable by the user only, when it is missing. prefs.txt
 // and the PHT export are then read and written there as usual.
 //

@@ -353,7 +353,8 @@ const char* popup_usage() {
          "While the mouse pointer rests in the chosen corner of the screen's work area,\n"
          "shows a box with a clock reading; the pointer's place across it picks the reading.\n"
          "\n"
-         "  --settings-folder  work in $XDG_CONFIG_HOME/vantelo (else ~/.config/vantelo)\n"
+         "  --settings-folder  work in $XDG_CONFIG_HOME/vantelo (else ~/.config/vantelo;\n"
+         "                     %APPDATA%\\Vantelo on Windows)\n"
          "  --box AREA         print where the box and each reading go in that work area\n"
          "  --help, --version  print this (with the version) and exit\n"
          "\n"
@@ -403,6 +404,9 @@ static int print_box(const char* area_text) {
 int popup_main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
+      // A program without a console of its own prints to the one it was
+      // started from, if any.
+      platform_console_attach();
       if (std::strcmp(argv[i], "--version") == 0) std::printf("vantelo %s\n\n", popup_version());
       std::fputs(popup_usage(), stdout);
       return 0;

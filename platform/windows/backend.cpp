@@ -31,8 +31,15 @@ constexpr BoxWay window_way = {windows_window_screen_describe, windows_window_re
 constexpr BoxWay direct_draw_way = {windows_direct_draw_describe, windows_direct_draw_read_desktop,
                                     windows_direct_draw_show, windows_direct_draw_hide};
 
+// Before display_open there is no screen to describe and no box to show.
+int closed_describe(PlatformScreen*) { return 0; }
+int closed_read_desktop(PlatformRect, uint8_t*) { return 0; }
+PlatformShowResult closed_show(PlatformRect, const uint8_t*, int) { return PLATFORM_SHOW_OFF; }
+int closed_hide() { return 1; }
+constexpr BoxWay closed_way = {closed_describe, closed_read_desktop, closed_show, closed_hide};
+
 // Bound once, at display_open.
-const BoxWay* way = &window_way;
+const BoxWay* way = &closed_way;
 
 bool direct_draw_chosen() {
   const char* chosen = std::getenv("VANTELO_BACKEND");
@@ -45,8 +52,9 @@ int windows_display_open() {
     way = &window_way;
     return 1;
   }
+  if (!windows_direct_draw_open()) return 0;
   way = &direct_draw_way;
-  return windows_direct_draw_open();
+  return 1;
 }
 
 int windows_screen_describe(PlatformScreen* out) { return way->screen_describe(out); }

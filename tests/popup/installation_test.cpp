@@ -19,16 +19,22 @@ namespace fs = std::filesystem;
 namespace {
 
 #ifdef _WIN32
+// The settings folder's parent and the folder's name in it.
+constexpr char CONFIG_VARIABLE[] = "APPDATA";
+constexpr char FOLDER_NAME[] = "Vantelo";
 constexpr char HOME_VARIABLE[] = "USERPROFILE";
 constexpr char SOME_HOME[] = "C:/Users/someone";
 constexpr char ABSOLUTE_CONFIG[] = "D:/config";
 #else
+constexpr char CONFIG_VARIABLE[] = "XDG_CONFIG_HOME";
+constexpr char FOLDER_NAME[] = "vantelo";
 constexpr char HOME_VARIABLE[] = "HOME";
 constexpr char SOME_HOME[] = "/home/someone";
 constexpr char ABSOLUTE_CONFIG[] = "/srv/config";
 #endif
 
 TEST(SettingsFolder, PathFollowsTheXdgRule) {
+  SKIP_ON_WINDOWS("the settings folder is under APPDATA there");
   struct Case {
     const char* name;
     std::optional<std::string> config_home;
@@ -52,16 +58,43 @@ TEST(SettingsFolder, PathFollowsTheXdgRule) {
   }
 }
 
+TEST(SettingsFolder, PathOnWindowsIsUnderAppData) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Windows only";
+#else
+  struct Case {
+    const char* name;
+    std::optional<std::string> app_data;
+    const char* expected;  // null: no settings folder
+  };
+  const Case cases[] = {
+      {"APPDATA unset", std::nullopt, nullptr},
+      {"APPDATA empty", std::string(), nullptr},
+      {"APPDATA absolute", std::string("C:/Users/someone/AppData/Roaming"), "C:/Users/someone/AppData/Roaming/Vantelo"},
+      {"APPDATA relative", std::string("Roaming"), nullptr},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment scope;
+    scope.set("APPDATA", c.app_data);
+    // The XDG rule has no say on Windows.
+    scope.set("XDG_CONFIG_HOME", std::string(ABSOLUTE_CONFIG));
+    char* path = settings_folder_path();
+    if (c.expected) EXPECT_EQ(take(path), c.expected) << c.name;
+    else EXPECT_EQ(path, nullptr) << c.name;
+  }
+#endif
+}
+
 // A configuration folder of the test's own: where test programs run whole
 // in one process (Windows), the tests share one scratch folder.
 struct SettingsFolderEnter : ::testing::Test {
   ScopedEnvironment scope;
   fs::path config = fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  fs::path folder = config / "vantelo";
+  fs::path folder = config / FOLDER_NAME;
 
   void SetUp() override {
     settings_folder_reset();
-    scope.set("XDG_CONFIG_HOME", config.string());
+    scope.set(CONFIG_VARIABLE, config.string());
   }
   void TearDown() override { settings_folder_reset(); }
 };

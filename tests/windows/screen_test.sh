@@ -14,6 +14,10 @@
 #     activation and the focus;
 #   - vantelo.exe killed (SIGKILL to its Wine process) while the box shows
 #     leaves no pixel of it;
+#   - vantelo.exe --version prints its version; with --settings-folder it
+#     makes %APPDATA%\Vantelo when missing, and works there: the box in
+#     the colour of the prefs.txt there, which it completes, and none
+#     written in the folder it was started in;
 #   - a second vantelo.exe in the same folder shows the "already running"
 #     message and, once it is closed, ends with exit code 6, while the
 #     first still shows its box;
@@ -59,7 +63,7 @@ box_area=(650 560 150 40)
 # Lighten) in a fresh folder, on a new 800 x 600 Xvfb of DEPTH bits, the
 # pointer in the middle; NAME names its log. With `beneath` set, the test
 # window is started first and shows under the corner. VANTELO_BACKEND, when
-# set, goes to the program.
+# set, goes to the program, and so do the words of exe_args.
 start_exe() {
   start_xvfb "800x600x$2" -br
   run="$scratch/run.$1"
@@ -69,7 +73,7 @@ start_exe() {
   [[ -z "${beneath:-}" ]] || start_window
   xdotool mousemove 400 300
   screen_shot "$scratch/before.ppm"
-  (cd "$run" && exec wine vantelo.exe >"$scratch/vantelo-$1.log" 2>&1) &
+  (cd "$run" && exec wine vantelo.exe ${exe_args:-} >"$scratch/vantelo-$1.log" 2>&1) &
   program=$!
   pids+=("$program")
   sleep 5
@@ -187,6 +191,42 @@ if wait_for_box; then
   if wait_for 10 box_gone; then note "0 box pixels after the kill"; else fail "$left_pixels box pixels left on the screen after the kill"; fi
 fi
 stop_exe
+end_case
+
+begin_case "--version prints; --settings-folder makes %APPDATA%\\Vantelo and works there"
+version="$(timeout 20 wine "$build/vantelo.exe" --version 2>&1 | tr -d '\r' | head -n 1)"
+[[ "$version" =~ ^vantelo\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$version'"
+note "--version: $version"
+settings="$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')\\Vantelo" 2>/dev/null)"
+if [[ -z "$settings" || "$settings" != */Vantelo ]]; then
+  fail "no path for %APPDATA%\\Vantelo: '$settings'"
+else
+  rm -rf "$settings"
+  timeout 20 wine "$build/vantelo.exe" --settings-folder --box 0,0,800,600 >"$scratch/box.txt" 2>&1
+  grep -q '^box ' "$scratch/box.txt" || fail "--settings-folder --box printed: $(cat "$scratch/box.txt")"
+  [[ -d "$settings" ]] && note "$settings made" || fail "$settings was not made"
+  mkdir -p "$settings"
+  printf 'Text colour (RRGGBB): 00FF00\r\nBlend mode ([L]ighten [D]arken [S]olid [B]ordered Bo[x]ed): S\r\n' >"$settings/prefs.txt"
+  # The Wine session those commands began is tied to no screen: end it, so
+  # that the program's begins on the case's own.
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  exe_args=--settings-folder start_exe settings 24
+  text_pixels=0
+  for i in $(seq 60); do
+    kill -0 "$program" 2>/dev/null || { fail "vantelo.exe ended: $(cat "$scratch/vantelo-settings.log")"; break; }
+    nudge "$i"
+    sleep 0.5
+    screen_shot "$scratch/shown.ppm"
+    text_pixels="$(colour_count "$scratch/shown.ppm" "${box_area[@]}" '#00FF00' 2)"
+    ((text_pixels > 20)) && break
+  done
+  ((text_pixels > 20)) && note "green text pixels: $text_pixels" || fail "no box in the settings folder's colour"
+  grep -qs '^Corner number' "$settings/prefs.txt" || fail "the settings folder's prefs.txt was not completed"
+  [[ ! -e "$run/prefs.txt" ]] || fail "prefs.txt written in the folder it was started in"
+  stop_exe
+  rm -rf "$settings"
+fi
 end_case
 
 begin_case "a second vantelo.exe in the same folder: its message, exit code 6; the first still shows the box"
