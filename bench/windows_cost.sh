@@ -57,7 +57,7 @@ server_pid="$(our_wineserver)"
 
 # Counters of one thread folder (/proc/PID/task/TID) or of the process.
 switches_of() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$@" 2>/dev/null || echo 0; }
-cpu_of() { awk '{ n += $1 } END { print n + 0 }' "$@" 2>/dev/null || echo 0; }
+cpu_of() { awk '{ n += $1 } END { printf "%.0f\n", n }' "$@" 2>/dev/null || echo 0; }
 snapshot() {
   main_switches="$(switches_of "/proc/$vpid/task/$vpid/status")"
   main_cpu="$(cpu_of "/proc/$vpid/task/$vpid/schedstat")"
