@@ -24,19 +24,22 @@ struct BoxWay {
   int (*read_desktop)(PlatformRect rect, uint8_t* rows);
   PlatformShowResult (*show)(PlatformRect rect, const uint8_t* rows, int pitch);
   int (*hide)();
+  // The box window keeps its pixels until shown again or hidden; the box
+  // written onto the screen must be written again to stay.
+  int keeps_showing;
 };
 
 constexpr BoxWay window_way = {windows_window_screen_describe, windows_window_read_desktop, windows_window_show,
-                               windows_window_hide};
+                               windows_window_hide, 1};
 constexpr BoxWay direct_draw_way = {windows_direct_draw_describe, windows_direct_draw_read_desktop,
-                                    windows_direct_draw_show, windows_direct_draw_hide};
+                                    windows_direct_draw_show, windows_direct_draw_hide, 0};
 
 // Before display_open there is no screen to describe and no box to show.
 int closed_describe(PlatformScreen*) { return 0; }
 int closed_read_desktop(PlatformRect, uint8_t*) { return 0; }
 PlatformShowResult closed_show(PlatformRect, const uint8_t*, int) { return PLATFORM_SHOW_OFF; }
 int closed_hide() { return 1; }
-constexpr BoxWay closed_way = {closed_describe, closed_read_desktop, closed_show, closed_hide};
+constexpr BoxWay closed_way = {closed_describe, closed_read_desktop, closed_show, closed_hide, 0};
 
 // Bound once, at display_open.
 const BoxWay* way = &closed_way;
@@ -63,6 +66,7 @@ PlatformShowResult windows_box_show(PlatformRect rect, const uint8_t* rows, int 
   return way->show(rect, rows, pitch);
 }
 int windows_box_hide() { return way->hide(); }
+int windows_box_keeps_showing() { return way->keeps_showing; }
 
 // No owner window, plain OK button; returns when the user closes it.
 void windows_message_box(const char* title, const char* text) {
@@ -85,6 +89,7 @@ constexpr PlatformDisplay windows_display_make() {
   d.wait_until_due = windows_wait_until_due;
   d.wait_sees_input = windows_wait_sees_input;
   d.desktop_scale_percent = windows_desktop_scale_percent;
+  d.box_keeps_showing = windows_box_keeps_showing;
   return d;
 }
 
