@@ -1,6 +1,9 @@
-// The display on Linux: an X server (platform/x11/) or a Wayland compositor
-// (platform/wayland/), chosen once by wayland_chosen. The screen is never
-// written: the box has a window (on Wayland a surface) of its own.
+// The display on Linux: GNOME Shell through its extension (platform/gnome/,
+// chosen by gnome_chosen), else an X server (platform/x11/) or a Wayland
+// compositor (platform/wayland/), chosen once by wayland_chosen. The screen
+// is never written: the box has a window (on Wayland a surface, on GNOME an
+// actor of the Shell's) of its own.
+#include "platform/backend_gnome.h"
 #include "platform/backend_wayland.h"
 #include "platform/backend_x11.h"
 #include "platform/display.h"
@@ -46,7 +49,31 @@ static constexpr PlatformDisplay wayland_display_make() {
   return d;
 }
 
+// Under GNOME Shell the extension reports the pointer only in the watched
+// place (hence watch_place), and waits end when it reports.
+static constexpr PlatformDisplay gnome_display_make() {
+  PlatformDisplay d = {};
+  d.display_open = gnome_display_open;
+  d.message_box = gnome_message_box;
+  d.screen_describe = gnome_screen_describe;
+  d.work_area = gnome_work_area;
+  d.pointer_position = gnome_pointer_position;
+  d.key_down = gnome_key_down;
+  d.box_read_desktop = gnome_box_read_desktop;
+  d.box_show = gnome_box_show;
+  d.box_hide = gnome_box_hide;
+  d.watch_place = gnome_watch_place;
+  d.wait_until_due = gnome_wait_until_due;
+  d.wait_sees_input = gnome_wait_sees_input;
+  d.desktop_scale_percent = gnome_desktop_scale_percent;
+  return d;
+}
+
 static const PlatformDisplay x11_display = x11_display_make();
 static const PlatformDisplay wayland_display = wayland_display_make();
+static const PlatformDisplay gnome_display = gnome_display_make();
 
-const PlatformDisplay* platform_native_display() { return wayland_chosen() ? &wayland_display : &x11_display; }
+const PlatformDisplay* platform_native_display() {
+  if (gnome_chosen()) return &gnome_display;
+  return wayland_chosen() ? &wayland_display : &x11_display;
+}

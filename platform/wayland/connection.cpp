@@ -108,7 +108,7 @@ int wayland_chosen() {
   const char* forced = std::getenv("VANTELO_BACKEND");
   if (forced && std::strcmp(forced, "x11") == 0) return chosen = 0;
   if (forced && *forced && std::strcmp(forced, "wayland") != 0)
-    std::fprintf(stderr, "vantelo: VANTELO_BACKEND=%s is neither x11 nor wayland; choosing by the session\n",
+    std::fprintf(stderr, "vantelo: VANTELO_BACKEND=%s is none of x11, wayland and gnome; choosing by the session\n",
                  forced);
   const char* name = std::getenv("WAYLAND_DISPLAY");
   const bool wanted = forced && std::strcmp(forced, "wayland") == 0;

@@ -11,62 +11,10 @@
 #include <cstring>
 #include <ctime>
 
-#include <dlfcn.h>
-#include <systemd/sd-bus.h>
+#include "platform/sd_bus_library.h"
 
-// sd-bus is loaded (libsystemd, with the libraries it needs) for each read
-// and let go after it: loaded, it keeps some 1.3 MB resident, more than the
-// rest of the program, and a program on any other desktop never needs it.
-// Its functions are bound once per load, in sd_bus_load.
-struct SdBus {
-  void* library;
-  int (*open_user)(sd_bus**);
-  sd_bus* (*flush_close_unref)(sd_bus*);
-  int (*call)(sd_bus*, sd_bus_message*, uint64_t, sd_bus_error*, sd_bus_message**);
-  int (*new_method_call)(sd_bus*, sd_bus_message**, const char*, const char*, const char*, const char*);
-  sd_bus_message* (*message_unref)(sd_bus_message*);
-  int (*append)(sd_bus_message*, const char*, ...);
-  int (*open_container)(sd_bus_message*, char, const char*);
-  int (*close_container)(sd_bus_message*);
-  int (*enter_container)(sd_bus_message*, char, const char*);
-  int (*exit_container)(sd_bus_message*);
-  int (*read)(sd_bus_message*, const char*, ...);
-  int (*peek_type)(sd_bus_message*, char*, const char**);
-  int (*skip)(sd_bus_message*, const char*);
-  int (*error_has_name)(const sd_bus_error*, const char*);
-  void (*error_free)(sd_bus_error*);
-};
-static SdBus sd;
-
-static void sd_bus_unload() {
-  if (sd.library) dlclose(sd.library);
-  sd = SdBus{};
-}
-
-template <typename F>
-static bool bind(F* to, const char* name) {
-  *to = reinterpret_cast<F>(dlsym(sd.library, name));
-  return *to != nullptr;
-}
-
-// 1 when sd-bus is loaded and every function found.
-static int sd_bus_load() {
-  sd.library = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!sd.library) return 0;
-  if (bind(&sd.open_user, "sd_bus_open_user") && bind(&sd.flush_close_unref, "sd_bus_flush_close_unref") &&
-      bind(&sd.call, "sd_bus_call") && bind(&sd.new_method_call, "sd_bus_message_new_method_call") &&
-      bind(&sd.message_unref, "sd_bus_message_unref") && bind(&sd.append, "sd_bus_message_append") &&
-      bind(&sd.open_container, "sd_bus_message_open_container") &&
-      bind(&sd.close_container, "sd_bus_message_close_container") &&
-      bind(&sd.enter_container, "sd_bus_message_enter_container") &&
-      bind(&sd.exit_container, "sd_bus_message_exit_container") && bind(&sd.read, "sd_bus_message_read") &&
-      bind(&sd.peek_type, "sd_bus_message_peek_type") && bind(&sd.skip, "sd_bus_message_skip") &&
-      bind(&sd.error_has_name, "sd_bus_error_has_name") && bind(&sd.error_free, "sd_bus_error_free"))
-    return 1;
-  sd_bus_unload();
-  return 0;
-}
-
+// sd-bus is loaded for each read and let go after it: a program on KDE
+// reads the desktop only as the box appears.
 static sd_bus* bus = nullptr;
 // Set once the service refused or was missing: it is not asked again.
 static int given_up = 0;
@@ -88,12 +36,7 @@ static void say_once(const char* what, const char* why) {
                what, why);
 }
 
-static bool error_is(const sd_bus_error* e, const char* name) { return sd.error_has_name(e, name); }
-
-static const char* dlerror_text() {
-  const char* text = dlerror();
-  return text ? text : "not found";
-}
+static bool error_is(const sd_bus_error* e, const char* name) { return sdbus.error_has_name(e, name); }
 
 // Qt's image formats KWin sends: the byte offset of blue and red in a
 // 4-byte pixel, -1 for a format not understood. The pixels of an opaque
@@ -124,11 +67,11 @@ struct ImageDesc {
 
 static int read_reply(sd_bus_message* reply, ImageDesc* d) {
   *d = ImageDesc{};
-  if (sd.enter_container(reply, 'a', "{sv}") < 0) return 0;
-  while (sd.enter_container(reply, 'e', "sv") > 0) {
+  if (sdbus.enter_container(reply, 'a', "{sv}") < 0) return 0;
+  while (sdbus.enter_container(reply, 'e', "sv") > 0) {
     const char* key = nullptr;
     const char* contents = nullptr;
-    if (sd.read(reply, "s", &key) < 0 || sd.peek_type(reply, nullptr, &contents) < 0)
+    if (sdbus.read(reply, "s", &key) < 0 || sdbus.peek_type(reply, nullptr, &contents) < 0)
       return 0;
     uint32_t* number = std::strcmp(key, "width") == 0    ? &d->width
                        : std::strcmp(key, "height") == 0 ? &d->height
@@ -136,17 +79,17 @@ static int read_reply(sd_bus_message* reply, ImageDesc* d) {
                        : std::strcmp(key, "format") == 0 ? &d->format
                                                          : nullptr;
     if (number && contents && std::strcmp(contents, "u") == 0) {
-      if (sd.read(reply, "v", "u", number) < 0) return 0;
+      if (sdbus.read(reply, "v", "u", number) < 0) return 0;
     } else if (std::strcmp(key, "type") == 0 && contents && std::strcmp(contents, "s") == 0) {
       const char* type = nullptr;
-      if (sd.read(reply, "v", "s", &type) < 0) return 0;
+      if (sdbus.read(reply, "v", "s", &type) < 0) return 0;
       d->raw = type && std::strcmp(type, "raw") == 0;
-    } else if (sd.skip(reply, "v") < 0) {
+    } else if (sdbus.skip(reply, "v") < 0) {
       return 0;
     }
-    if (sd.exit_container(reply) < 0) return 0;
+    if (sdbus.exit_container(reply) < 0) return 0;
   }
-  return sd.exit_container(reply) >= 0;
+  return sdbus.exit_container(reply) >= 0;
 }
 
 static uint64_t monotonic_ms() {
@@ -179,19 +122,19 @@ static int read_pixels(int fd, uint8_t* to, size_t size) {
 static int capture_call(const KwinArea& a, int write_end, sd_bus_message** reply) {
   sd_bus_message* call = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
-  int r = sd.new_method_call(bus, &call, "org.kde.KWin", "/org/kde/KWin/ScreenShot2",
+  int r = sdbus.new_method_call(bus, &call, "org.kde.KWin", "/org/kde/KWin/ScreenShot2",
                                          "org.kde.KWin.ScreenShot2", "CaptureArea");
   // In device pixels on a scaled output: the image is then frame-sized.
   const bool native = a.frame_width != a.width || a.frame_height != a.height;
-  if (r >= 0) r = sd.append(call, "iiuu", int32_t(a.left), int32_t(a.top), uint32_t(a.width),
+  if (r >= 0) r = sdbus.append(call, "iiuu", int32_t(a.left), int32_t(a.top), uint32_t(a.width),
                                         uint32_t(a.height));
-  if (r >= 0) r = sd.open_container(call, 'a', "{sv}");
-  if (r >= 0 && native) r = sd.append(call, "{sv}", "native-resolution", "b", 1);
-  if (r >= 0) r = sd.close_container(call);
+  if (r >= 0) r = sdbus.open_container(call, 'a', "{sv}");
+  if (r >= 0 && native) r = sdbus.append(call, "{sv}", "native-resolution", "b", 1);
+  if (r >= 0) r = sdbus.close_container(call);
   // The message holds a copy of the descriptor.
-  if (r >= 0) r = sd.append(call, "h", write_end);
-  if (r >= 0) r = sd.call(bus, call, CALL_TIMEOUT_US, &error, reply);
-  sd.message_unref(call);
+  if (r >= 0) r = sdbus.append(call, "h", write_end);
+  if (r >= 0) r = sdbus.call(bus, call, CALL_TIMEOUT_US, &error, reply);
+  sdbus.message_unref(call);
   if (r >= 0) return 1;
   if (error_is(&error, "org.kde.KWin.ScreenShot2.Error.NoAuthorized")) {
     say_once("KWin's screenshot service refused to read the desktop under the box: no desktop entry of this "
@@ -207,7 +150,7 @@ static int capture_call(const KwinArea& a, int write_end, sd_bus_message** reply
     say_once("KWin's screenshot service did not give the desktop under the box",
              error.name ? error.name : std::strerror(-r));
   }
-  sd.error_free(&error);
+  sdbus.error_free(&error);
   return 0;
 }
 
@@ -215,17 +158,17 @@ int kwin_screenshot_read(const KwinArea& a, int width, int height, uint8_t* out)
   if (given_up || width <= 0 || height <= 0 || a.width <= 0 || a.height <= 0 || a.skip_x < 0 || a.skip_y < 0 ||
       a.skip_x + width > a.frame_width || a.skip_y + height > a.frame_height)
     return 0;
-  if (!sd_bus_load()) {
-    say_once("sd-bus (libsystemd.so.0) could not be loaded for KWin's screenshot service", dlerror_text());
+  if (!sd_bus_library_load()) {
+    say_once("sd-bus (libsystemd.so.0) could not be loaded for KWin's screenshot service", sd_bus_library_error());
     given_up = 1;
     return 0;
   }
-  const int opened = sd.open_user(&bus);
+  const int opened = sdbus.open_user(&bus);
   if (opened < 0) {
     bus = nullptr;
     say_once("no session bus for KWin's screenshot service", std::strerror(-opened));
     given_up = 1;
-    sd_bus_unload();
+    sd_bus_library_unload();
     return 0;
   }
   int fds[2];
@@ -267,14 +210,14 @@ int kwin_screenshot_read(const KwinArea& a, int width, int height, uint8_t* out)
     say_once("KWin's screenshot service gave an image of another size or kind than asked",
              "CaptureArea");
   }
-  sd.message_unref(reply);
+  sdbus.message_unref(reply);
   close(fds[0]);
   kwin_screenshot_close();
   return ok;
 }
 
 void kwin_screenshot_close() {
-  if (bus) sd.flush_close_unref(bus);
+  if (bus) sdbus.flush_close_unref(bus);
   bus = nullptr;
-  sd_bus_unload();
+  sd_bus_library_unload();
 }
