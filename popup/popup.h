@@ -76,8 +76,10 @@ constexpr char DEPTH_ERROR_TEXT[] = "Vantelo currently only works in 24/32-bit m
 constexpr char NO_DISPLAY_TEXT[] = "Vantelo cannot draw on this screen: no display could be opened.";
 constexpr char NO_BOX_SURFACE_TEXT[] =
     "Vantelo cannot show its box on this desktop: the Wayland compositor does not offer the layer-shell "
-    "protocol. Desktops that do: sway, Hyprland, KDE Plasma, Wayfire, river and other wlroots-based "
-    "compositors. GNOME does not. In an X11 session Vantelo draws on the X server instead.";
+    "protocol, or on GNOME its Shell extension is missing or refused it. Desktops with layer-shell: sway, "
+    "Hyprland, KDE Plasma, Wayfire, river and other wlroots-based compositors; GNOME needs the extension "
+    "vantelo@vantelo.org that the vantelo package installs. In an X11 session Vantelo draws on the X server "
+    "instead.";
 
 // What a pass did.
 enum PopupPassKind {

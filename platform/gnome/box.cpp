@@ -16,6 +16,20 @@ static int append_rect(sd_bus_message* m, PlatformRect r) {
   return sdbus.append(m, "(iiii)", int32_t(r.left), int32_t(r.top), int32_t(r.right), int32_t(r.bottom));
 }
 
+// What the host shows now, as last sent: the same pixels at the same place
+// are not sent again. Forgotten whenever the host may have taken the box
+// away (hidden, a desktop read, the host gone).
+static uint8_t* shown_rows = nullptr;
+static size_t shown_size = 0;
+static PlatformRect shown_rect;
+static int shown = 0;
+// Shows are paced to the Shell's frames, 60 a second: the popup redraws the
+// shown box on every pass.
+constexpr uint64_t FRAME_MS = 16;
+static uint64_t last_show_ms = 0;
+
+static void forget_shown() { shown = 0; }
+
 int gnome_screen_describe(PlatformScreen* out) {
   if (!gn.bus || gn.screen_width <= 0) return 0;
   out->width = gn.screen_width;
@@ -70,6 +84,8 @@ int gnome_box_read_desktop(PlatformRect rect, uint8_t* rows) {
     sdbus.message_unref(call);
     return 0;
   }
+  // The host takes the box away to read what lies beneath.
+  forget_shown();
   sd_bus_message* reply = nullptr;
   if (!gnome_host_call(call, &reply)) return 0;
   const void* pixels = nullptr;
@@ -81,34 +97,54 @@ int gnome_box_read_desktop(PlatformRect rect, uint8_t* rows) {
   return ok;
 }
 
+
 PlatformShowResult gnome_box_show(PlatformRect rect, const uint8_t* rows, int pitch) {
-  if (!gn.bus || !host_ready()) return PLATFORM_SHOW_OFF;
+  const uint64_t next = last_show_ms + FRAME_MS;
+  if (gn.bus && platform_monotonic_ms() < next) gnome_bus_read_until(next);
+  last_show_ms = platform_monotonic_ms();
+  if (!gn.bus || !host_ready()) {
+    forget_shown();
+    return PLATFORM_SHOW_OFF;
+  }
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   const size_t row_bytes = size_t(width) * 3;
+  const size_t size = row_bytes * size_t(height);
+  // The host takes rows one after the other, kept here as last sent.
+  if (size != shown_size) {
+    uint8_t* grown = static_cast<uint8_t*>(std::realloc(shown_rows, size));
+    if (!grown) return PLATFORM_SHOW_KEPT;
+    shown_rows = grown;
+    shown_size = size;
+    forget_shown();
+  }
+  bool same = shown && platform_rect_same(rect, shown_rect);
+  for (int y = 0; y < height; y++) {
+    uint8_t* to = shown_rows + size_t(y) * row_bytes;
+    const uint8_t* from = rows + size_t(y) * size_t(pitch);
+    if (same && std::memcmp(to, from, row_bytes) == 0) continue;
+    same = false;
+    std::memcpy(to, from, row_bytes);
+  }
+  if (same) return PLATFORM_SHOW_DONE;
+  forget_shown();
   sd_bus_message* call = gnome_host_method("Show");
   int r = call ? append_rect(call, rect) : -1;
-  // The host takes rows one after the other; other pitches are packed here.
-  uint8_t* packed = nullptr;
-  const uint8_t* data = rows;
-  if (r >= 0 && size_t(pitch) != row_bytes) {
-    packed = static_cast<uint8_t*>(std::malloc(row_bytes * size_t(height)));
-    if (!packed) r = -1;
-    for (int y = 0; packed && y < height; y++)
-      std::memcpy(packed + size_t(y) * row_bytes, rows + size_t(y) * size_t(pitch), row_bytes);
-    data = packed;
-  }
-  if (r >= 0) r = sdbus.append_array(call, 'y', data, row_bytes * size_t(height));
-  std::free(packed);
+  if (r >= 0) r = sdbus.append_array(call, 'y', shown_rows, size);
   if (r < 0) {
     if (call) sdbus.message_unref(call);
     return PLATFORM_SHOW_KEPT;
   }
-  if (gnome_host_call(call, nullptr)) return PLATFORM_SHOW_DONE;
+  if (gnome_host_call(call, nullptr)) {
+    shown = 1;
+    shown_rect = rect;
+    return PLATFORM_SHOW_DONE;
+  }
   // A host that went took its box with it.
   return gn.opened ? PLATFORM_SHOW_KEPT : PLATFORM_SHOW_OFF;
 }
 
 int gnome_box_hide() {
+  forget_shown();
   if (!gn.bus || !gn.opened) return 1;
   return gnome_host_call(gnome_host_method("Hide"), nullptr) || !gn.opened;
 }

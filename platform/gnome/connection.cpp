@@ -289,11 +289,17 @@ static void read_until(uint64_t end, bool stop_on_news) {
   }
 }
 
+void gnome_bus_read_until(uint64_t end_ms) { read_until(end_ms, false); }
+
 int gnome_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {
   const uint64_t start = platform_monotonic_ms();
   // The rest reads what comes and keeps it for the end of the rest.
   read_until(start + rest_ms, false);
   read_until(start + due_in_ms, true);
+  // At each due time (the settings check, every 10 seconds while idle) the
+  // watch is told again: a host that went meanwhile (the extension disabled
+  // while the screen was locked, say) is noticed so, and asked again.
+  if (!gn.news) gn.watch_told = 0;
   return gn.news;
 }
 

@@ -46,3 +46,5 @@ int gnome_host_call(sd_bus_message* call, sd_bus_message** reply);
 sd_bus_message* gnome_host_method(const char* member);
 // Reads what came on the bus without waiting.
 void gnome_bus_drain();
+// Reads what comes on the bus until the monotonic time end_ms.
+void gnome_bus_read_until(uint64_t end_ms);

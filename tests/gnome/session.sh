@@ -18,26 +18,35 @@
 # clients are given.
 compositor_tools="gnome-shell dbus-run-session dbus-daemon gdbus unshare"
 source "$(dirname "${BASH_SOURCE[0]}")/../wayland/session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../common/xvfb.sh"
 [[ "$(id -u)" == 0 ]] || { echo "FAIL: the GNOME test runs GNOME Shell in a mount namespace of its own: run it as root"; exit 1; }
 UUID=vantelo@vantelo.org
 
-# install_extension FOLDER: our extension into the Shell user's extension
-# folder, with the program under test allowed to use it.
+# install_extension PROGRAM...: our extension into the Shell user's
+# extension folder, with the programs under test allowed to use it; a Shell
+# that runs is told of it as it would find it at its start, not enabled.
 install_extension() {
   local to="$runtime/.local/share/gnome-shell/extensions/$UUID"
   mkdir -p "$to"
   cp "$extension"/metadata.json "$extension"/host.js "$extension"/extension.js "$to/"
   printf '%s\n' "$@" >"$to/allowed-programs"
   chown -R "$user_id" "$runtime/.local"
+  [[ -z "${shell_pid:-}" ]] || shell_eval "
+    const Main = imports.ui.main;
+    const extension = Main.extensionManager.createExtensionObject('$UUID',
+      imports.gi.Gio.File.new_for_path('$to'), imports.misc.extensionUtils.ExtensionType.PER_USER);
+    Main.extensionManager.loadExtension(extension);
+    Main.extensionManager.lookup('$UUID').state" >/dev/null
 }
 
 # start_shell [PROGRAM...]: a fresh GNOME Shell with a WxH virtual monitor,
 # the extension installed (not enabled) for PROGRAM... (none: not
-# installed), a plain wallpaper, no animations, the overview and the clock
+# installed), a plain wallpaper, no animations nor hot corner, the overview and the clock
 # hidden (and the notification banners: the first, that the screen cannot
-# be locked, would go a few seconds later), and a virtual pointer; sets the environment for the clients.
+# be locked, would go a few seconds later), a virtual pointer and keyboard; sets the environment for the clients.
 start_shell() {
   new_runtime
+  shell_pid=""
   (($#)) && install_extension "$@"
   (cd "$runtime" && exec unshare -m bash -c '
     mount -t tmpfs tmpfs /run/systemd && mount -t tmpfs tmpfs /run/dbus || exit 1
@@ -54,7 +63,9 @@ start_shell() {
   export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-0 XDG_CURRENT_DESKTOP=GNOME
   DBUS_SESSION_BUS_ADDRESS="$(cat "$runtime/bus-address")"
   export DBUS_SESSION_BUS_ADDRESS
-  wait_for 30 shell_started || { echo "GNOME Shell did not finish starting: $(tail -5 "$runtime/shell.log")"; exit 1; }
+  # Started in 2 to 3 s most times; under load it has once stalled for some
+  # 50 s halfway through.
+  wait_for 120 shell_started || { echo "GNOME Shell did not finish starting: $(tail -5 "$runtime/shell.log")"; exit 1; }
   shell_eval "
     const {Gio, Clutter} = imports.gi;
     const Main = imports.ui.main;
@@ -64,14 +75,18 @@ start_shell() {
     background.set_string('picture-options', 'none');
     background.set_string('color-shading-type', 'solid');
     background.set_string('primary-color', '$WALLPAPER');
-    new Gio.Settings({schema_id: 'org.gnome.desktop.interface'}).set_boolean('enable-animations', false);
+    const desktop = new Gio.Settings({schema_id: 'org.gnome.desktop.interface'});
+    desktop.set_boolean('enable-animations', false);
+    desktop.set_boolean('enable-hot-corners', false);
     new Gio.Settings({schema_id: 'org.gnome.desktop.notifications'}).set_boolean('show-banners', false);
     Main.messageTray.bannerBlocked = true;
     Main.messageTray.hide();
     Main.overview.hide();
     Main.panel.statusArea.dateMenu.container.hide();
-    global.vanteloTestPointer = Clutter.get_default_backend().get_default_seat()
-      .create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+    const seat = Clutter.get_default_backend().get_default_seat();
+    global.vanteloTestPointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+    // A keyboard, so that windows are given the keyboard focus.
+    global.vanteloTestKeyboard = seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
     'ready'" >/dev/null || { echo "could not set up the Shell: $(tail -3 "$runtime/shell.log")"; exit 1; }
   # Away from the top bar, whose buttons light up under the pointer.
   pointer "$away_x" "$away_y"
@@ -102,12 +117,15 @@ pointer() {
   shell_eval "global.vanteloTestPointer.notify_absolute_motion(imports.gi.GLib.get_monotonic_time(), $1, $2); 1" \
     >/dev/null
 }
-# button press|release button1|button2|button3: left, middle, right.
+# button press|release button1|button2|button3: left, middle, right
+# (Clutter's numbers). A press is held a tenth of a second, as a hand's: the
+# extension learns of a press without a move by looking at the buttons.
 button() {
   local state=PRESSED
   [[ "$1" == release ]] && state=RELEASED
   shell_eval "global.vanteloTestPointer.notify_button(imports.gi.GLib.get_monotonic_time(), ${2#button},
     imports.gi.Clutter.ButtonState.$state); 1" >/dev/null
+  [[ "$1" == release ]] || sleep 0.1
 }
 shot() {
   rm -f "$runtime/shot.png"

@@ -1,6 +1,7 @@
 # The cases every compositor's end-to-end test runs (end_to_end.sh on sway,
-# kwin.sh on KWin): settings, and checks for box_case over the desktop shot
-# $scratch/desktop.png. Sourced after session.sh, with W and H set.
+# kwin.sh on KWin, tests/gnome/gnome.sh on GNOME Shell): settings, checks
+# for box_case over the desktop shot $scratch/desktop.png, and whole cases.
+# Sourced after session.sh, with W and H set.
 
 # The uptime-in-hours band of a corner-3 box of 150 pixels with both
 # optional readings on: six bands of 25 columns from the right edge, the
@@ -100,4 +101,27 @@ see_through_case() {
   ((ax >= W - 150 && ay >= H - 40 && aw < 150)) || fail "changes outside the text: $area"
   text_pixels="$(colour_count "$shown" $((W - 150)) $((H - 40)) 150 40 '#80FFC0')"
   ((text_pixels > 20)) || fail "only $text_pixels pixels of the text colour"
+}
+
+# The close strip: a click on the box's rightmost columns hides it, and it
+# stays away though the pointer comes back to the corner.
+close_strip_case() {
+  begin_case "close strip: a click hides the box and it stays away"
+  run_vantelo ''
+  if show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
+    pointer $((W - 4)) $((H - 8))
+    sleep 0.2
+    button press button1
+    button release button1
+    wait_shot "$scratch/closed.png" equals "$scratch/desktop.png" "$scratch/closed.png" ||
+      fail "box still shown after the click"
+    pointer $((W - 1)) $((H - 1))
+    sleep 0.5
+    shot "$scratch/still.png"
+    same_image "$scratch/still.png" "$scratch/desktop.png" || fail "box back within the 300 seconds"
+  else
+    fail "no box ($(vantelo_state))"
+  fi
+  stop_vantelo
+  end_case
 }

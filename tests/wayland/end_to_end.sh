@@ -38,24 +38,7 @@ corner5_case() {
 box_case "corner 5 (middle): the hidden strip is the box itself" "${PREFS_BOXED}Corner number (hint- look at NumPad): 5
 " $((W / 2)) $((H / 2)) "$scratch/desktop.png" corner5_case
 
-begin_case "close strip: a click hides the box and it stays away"
-run_vantelo ''
-if show_at $((W - 1)) $((H - 1)) "$scratch/shown.png" "$scratch/desktop.png"; then
-  pointer $((W - 4)) $((H - 8))
-  sleep 0.2
-  button press button1
-  button release button1
-  wait_shot "$scratch/closed.png" equals "$scratch/desktop.png" "$scratch/closed.png" ||
-    fail "box still shown after the click"
-  pointer $((W - 1)) $((H - 1))
-  sleep 0.5
-  shot "$scratch/still.png"
-  same_image "$scratch/still.png" "$scratch/desktop.png" || fail "box back within the 300 seconds"
-else
-  fail "no box ($(vantelo_state))"
-fi
-stop_vantelo
-end_case
+close_strip_case
 
 # This case starts with the pointer where the previous case left it, in the
 # corner over that vantelo's strips when it was stopped, and goes on along

@@ -59,8 +59,9 @@ const BUTTON_LEFT = 1;
 const BUTTON_RIGHT = 2;
 const BUTTON_MIDDLE = 4;
 // While the pointer rests on the shown box, the buttons are looked at this
-// often: a press without a move brings no cursor report.
-const BUTTON_LOOK_MS = 50;
+// often: a press without a move brings no cursor report. A hand's click
+// lasts longer.
+const BUTTON_LOOK_MS = 20;
 
 // gi: { Gio, GLib, St, Clutter, Meta, Shell, GdkPixbuf, Cogl }; Main: the
 // Shell's ui/main; path: the extension's folder.
@@ -110,11 +111,13 @@ function vanteloHost(gi, Main, path) {
     Gio.DBus.session.emit_signal(client, HOST_PATH, HOST_INTERFACE, name, variant);
   }
 
+  // Mutter's seat sets the button masks in the order of the evdev codes
+  // (left, right, middle), so BUTTON2_MASK is the right button here.
   function buttonsNow() {
     const [, , mods] = global.get_pointer();
     return ((mods & Clutter.ModifierType.BUTTON1_MASK) ? BUTTON_LEFT : 0) |
-      ((mods & Clutter.ModifierType.BUTTON3_MASK) ? BUTTON_RIGHT : 0) |
-      ((mods & Clutter.ModifierType.BUTTON2_MASK) ? BUTTON_MIDDLE : 0);
+      ((mods & Clutter.ModifierType.BUTTON2_MASK) ? BUTTON_RIGHT : 0) |
+      ((mods & Clutter.ModifierType.BUTTON3_MASK) ? BUTTON_MIDDLE : 0);
   }
 
   function stopButtonLook() {
@@ -134,18 +137,25 @@ function vanteloHost(gi, Main, path) {
     inside = now;
     lastButtons = buttonsNow();
     send('Pointer', new GLib.Variant('(iiu)', [x, y, lastButtons]));
-    if (inside && actor && actor.visible && !buttonLook) {
-      buttonLook = GLib.timeout_add(GLib.PRIORITY_DEFAULT, BUTTON_LOOK_MS, () => {
-        if (!inside || !actor || !actor.visible) {
-          buttonLook = 0;
-          return GLib.SOURCE_REMOVE;
-        }
-        if (buttonsNow() !== lastButtons) pointerReport();
-        return GLib.SOURCE_CONTINUE;
-      });
-    } else if (!inside) {
+    lookAtButtons();
+  }
+
+  // While the pointer rests on the shown box, a look at the buttons every
+  // BUTTON_LOOK_MS; nowhere else.
+  function lookAtButtons() {
+    if (!inside || !actor || !actor.visible) {
       stopButtonLook();
+      return;
     }
+    if (buttonLook) return;
+    buttonLook = GLib.timeout_add(GLib.PRIORITY_DEFAULT, BUTTON_LOOK_MS, () => {
+      if (!inside || !actor || !actor.visible) {
+        buttonLook = 0;
+        return GLib.SOURCE_REMOVE;
+      }
+      if (buttonsNow() !== lastButtons) pointerReport();
+      return GLib.SOURCE_CONTINUE;
+    });
   }
 
   function removeBox() {
@@ -197,6 +207,7 @@ function vanteloHost(gi, Main, path) {
     // Above whatever came into the top chrome since.
     actor.get_parent().set_child_above_sibling(actor, null);
     actor.show();
+    lookAtButtons();
   }
 
   // The desktop under the rectangle, blue green red: the box is taken away
@@ -236,14 +247,10 @@ function vanteloHost(gi, Main, path) {
     });
   }
 
-  // Grants Open to an allowed program; every other call only to the client.
+  // Grants Open to an allowed program (another learns nothing, not even
+  // whether a client is there); every other call only to the client.
   function open(invocation) {
     const sender = invocation.get_sender();
-    if (client && client !== sender) {
-      invocation.return_dbus_error('org.vantelo.Host1.Error.Busy',
-        'another vantelo already shows its box on this desktop');
-      return;
-    }
     Gio.DBus.session.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
       'GetConnectionUnixProcessID', new GLib.Variant('(s)', [sender]), new GLib.VariantType('(u)'),
       Gio.DBusCallFlags.NONE, -1, null, (conn, result) => {
