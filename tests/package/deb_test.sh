@@ -8,6 +8,7 @@
 #   file carries LICENSE's text and the fonts' licence; the autostart
 #   entry passes desktop-file-validate and starts vantelo --settings-folder;
 #   the application entry for KWin passes it and names /usr/bin/vantelo;
+#   the GNOME Shell extension's metadata names its folder;
 # - the extracted vantelo: --version tells the package's version; with
 #   --settings-folder and XDG_CONFIG_HOME in a scratch folder, on Xvfb, the
 #   box shows in corner 3 drawn with the installed font (found through the
@@ -64,6 +65,9 @@ cat > "$expected" <<LIST
 644 usr/share/applications/vantelo.desktop
 644 usr/share/doc/vantelo/changelog.gz
 644 usr/share/doc/vantelo/copyright
+644 usr/share/gnome-shell/extensions/vantelo@vantelo.org/extension.js
+644 usr/share/gnome-shell/extensions/vantelo@vantelo.org/host.js
+644 usr/share/gnome-shell/extensions/vantelo@vantelo.org/metadata.json
 644 usr/share/man/man1/vantelo-fontconv.1.gz
 644 usr/share/man/man1/vantelo-fontsheet.1.gz
 644 usr/share/man/man1/vantelo.1.gz
@@ -82,6 +86,16 @@ if diff -u "$expected" "$actual" > "$scratch/files.diff"; then
 else
   fail "files differ from the expected list:"
   cat "$scratch/files.diff"
+fi
+# The GNOME Shell extension: the Shell finds it by its folder, which must be
+# its metadata's uuid, and loads it only on the versions listed there.
+metadata="$tree/usr/share/gnome-shell/extensions/vantelo@vantelo.org/metadata.json"
+if /usr/bin/python3 -c 'import json, sys
+m = json.load(open(sys.argv[1]))
+sys.exit(0 if m["uuid"] == "vantelo@vantelo.org" and "43" in m["shell-version"] else 1)' "$metadata"; then
+  ok "the GNOME Shell extension's metadata names its folder and GNOME Shell 43"
+else
+  fail "the GNOME Shell extension's metadata: $(cat "$metadata")"
 fi
 other="$(cd "$tree" && find . ! -type f ! -type d)"
 [[ -z "$other" ]] || fail "not files or folders: $other"
