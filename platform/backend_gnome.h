@@ -58,3 +58,5 @@ void gnome_watch_place(PlatformRect rect);
 int gnome_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
 int gnome_wait_sees_input();
 int gnome_desktop_scale_percent();
+// 1: the Shell keeps the box's actor above every window as it was shown.
+int gnome_box_keeps_showing();

@@ -66,6 +66,7 @@ static constexpr PlatformDisplay gnome_display_make() {
   d.wait_until_due = gnome_wait_until_due;
   d.wait_sees_input = gnome_wait_sees_input;
   d.desktop_scale_percent = gnome_desktop_scale_percent;
+  d.box_keeps_showing = gnome_box_keeps_showing;
   return d;
 }
 

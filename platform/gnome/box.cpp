@@ -148,3 +148,5 @@ int gnome_box_hide() {
   if (!gn.bus || !gn.opened) return 1;
   return gnome_host_call(gnome_host_method("Hide"), nullptr) || !gn.opened;
 }
+
+int gnome_box_keeps_showing() { return 1; }
