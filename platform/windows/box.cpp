@@ -16,7 +16,7 @@
 // screen's device context) before the box shows there. Where Windows can
 // keep the window out of screen captures (SetWindowDisplayAffinity with
 // WDA_EXCLUDEFROMCAPTURE, Windows 10 version 2004 and later) the read never
-// sees the box; elsewhere (older Windows, Wine) the part of a read that the
+// sees the box; elsewhere (older Windows, Wine 8) the part of a read that the
 // shown box covers comes from the desktop remembered when it came.
 //
 // The process is aware of each monitor's DPI (its manifest), so the window
@@ -55,18 +55,9 @@ struct BoxWindow {
   uint64_t last_show_ns;
   uint64_t last_hide_ns;
   PlatformRect hidden_rect;
-  uint64_t refresh_period_ns;
 };
 
 BoxWindow box = {};
-
-// Waits until `period_ns` has passed since `since_ns`, taking the thread's
-// messages meanwhile.
-void wait_since(uint64_t since_ns, uint64_t period_ns) {
-  if (!since_ns) return;
-  const uint64_t elapsed = windows_monotonic_ns() - since_ns;
-  if (elapsed < period_ns) windows_sleep_taking_messages(uint32_t((period_ns - elapsed + 999999) / 1000000));
-}
 
 LRESULT CALLBACK box_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
@@ -89,7 +80,7 @@ int exclude_from_capture(HWND window) {
   const SetDisplayAffinityCall set_affinity = reinterpret_cast<SetDisplayAffinityCall>(
       reinterpret_cast<void*>(GetProcAddress(user32, "SetWindowDisplayAffinity")));
   if (!set_affinity || !set_affinity(window, EXCLUDE_FROM_CAPTURE)) return 0;
-  // Wine accepts any value and keeps nothing: ask what was kept.
+  // Trusted only when Windows says it kept it (Wine 8 refuses the call).
   typedef BOOL(WINAPI * GetDisplayAffinityCall)(HWND window, DWORD * affinity);
   const GetDisplayAffinityCall get_affinity = reinterpret_cast<GetDisplayAffinityCall>(
       reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDisplayAffinity")));
@@ -212,11 +203,6 @@ int windows_box_window_open() {
                                window_class.hInstance, nullptr);
   if (!box.window) return 0;
   box.excluded_from_capture = exclude_from_capture(box.window);
-  HDC screen = GetDC(nullptr);
-  const int hertz = screen ? GetDeviceCaps(screen, VREFRESH) : 0;
-  if (screen) ReleaseDC(nullptr, screen);
-  // 0 and 1 stand for the hardware's default rate.
-  box.refresh_period_ns = 1000000000u / uint64_t(hertz > 1 ? hertz : 60);
   return 1;
 }
 
@@ -239,7 +225,7 @@ int windows_window_read_desktop(PlatformRect rect, uint8_t* rows) {
   // that place yet (each repaints on its own thread's next message): give
   // them two refresh periods before reading there.
   if (!box.shown && box.last_hide_ns && platform_rect_overlap(rect, box.hidden_rect))
-    wait_since(box.last_hide_ns, 2 * box.refresh_period_ns);
+    windows_wait_since(box.last_hide_ns, 2 * windows_refresh_period_ns());
   if (!read_screen(rect, rows)) return 0;
   if (!box.excluded_from_capture) patch_from_remembered(rect, rows);
   remember_desktop(rect, rows);
@@ -254,7 +240,7 @@ PlatformShowResult windows_window_show(PlatformRect rect, const uint8_t* rows, i
   }
   // A box on screen is drawn again once a refresh, not as fast as the CPU
   // goes.
-  if (box.shown) wait_since(box.last_show_ns, box.refresh_period_ns);
+  if (box.shown) windows_wait_since(box.last_show_ns, windows_refresh_period_ns());
   fill_bitmap(rows, pitch);
   POINT to = {rect.left, rect.top};
   SIZE size = {width, height};

@@ -110,8 +110,19 @@ int windows_direct_draw_read_desktop(PlatformRect rect, uint8_t* rows) {
   return save_under_read_desktop(&primary_surface, rect, rows);
 }
 
+// When the last frame went to the screen; 0 when none is there.
+static uint64_t last_show_ns = 0;
+
 PlatformShowResult windows_direct_draw_show(PlatformRect rect, const uint8_t* rows, int pitch) {
-  return save_under_show(&primary_surface, rect, rows, pitch);
+  // The box is written again on every pass: once a refresh, not as fast as
+  // the CPU goes.
+  windows_wait_since(last_show_ns, windows_refresh_period_ns());
+  const PlatformShowResult result = save_under_show(&primary_surface, rect, rows, pitch);
+  last_show_ns = result == PLATFORM_SHOW_DONE ? windows_monotonic_ns() : 0;
+  return result;
 }
 
-int windows_direct_draw_hide() { return save_under_hide(&primary_surface); }
+int windows_direct_draw_hide() {
+  last_show_ns = 0;
+  return save_under_hide(&primary_surface);
+}

@@ -109,6 +109,24 @@ void windows_sleep_taking_messages(uint32_t ms) {
   }
 }
 
+void windows_wait_since(uint64_t since_ns, uint64_t period_ns) {
+  if (!since_ns) return;
+  const uint64_t elapsed = windows_monotonic_ns() - since_ns;
+  if (elapsed < period_ns) windows_sleep_taking_messages(uint32_t((period_ns - elapsed + 999999u) / 1000000u));
+}
+
+uint64_t windows_refresh_period_ns() {
+  static uint64_t period_ns = 0;
+  if (!period_ns) {
+    HDC screen = GetDC(nullptr);
+    const int hertz = screen ? GetDeviceCaps(screen, VREFRESH) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    // 0 and 1 stand for the hardware's default rate.
+    period_ns = 1000000000u / uint64_t(hertz > 1 ? hertz : 60);
+  }
+  return period_ns;
+}
+
 int windows_wait_sees_input() { return input_registered && input_trusted; }
 
 int windows_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms) {

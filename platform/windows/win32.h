@@ -58,3 +58,9 @@ int windows_wait_until_due(uint32_t rest_ms, uint32_t due_in_ms);
 void windows_sleep_taking_messages(uint32_t ms);
 // QueryPerformanceCounter in nanoseconds.
 uint64_t windows_monotonic_ns();
+// Waits, taking messages, until `period_ns` has passed since `since_ns`
+// (at once when since_ns is 0).
+void windows_wait_since(uint64_t since_ns, uint64_t period_ns);
+// One refresh of the primary display (60 Hz where it does not say), read
+// once.
+uint64_t windows_refresh_period_ns();
