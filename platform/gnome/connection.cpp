@@ -160,7 +160,9 @@ int gnome_host_open(int quiet, const char** refused) {
       std::snprintf(error_name, sizeof error_name, "%s", error.name);
       *refused = error_name;
     }
-    if (!quiet && !error_is(&error, SD_BUS_ERROR_UNKNOWN_OBJECT) && !error_is(&error, SD_BUS_ERROR_UNKNOWN_METHOD))
+    // Not there, and another client, are said by the caller.
+    if (!quiet && !error_is(&error, SD_BUS_ERROR_UNKNOWN_OBJECT) && !error_is(&error, SD_BUS_ERROR_UNKNOWN_METHOD) &&
+        !error_is(&error, HOST_ERROR_BUSY))
       std::fprintf(stderr, "vantelo: the GNOME Shell extension refused: %s\n",
                    error.message ? error.message : std::strerror(-r));
   }
@@ -228,7 +230,7 @@ int gnome_display_open() {
   }
   const char* refused = nullptr;
   if (gnome_host_open(0, &refused)) return 1;
-  if (refused && std::strcmp(refused, "org.vantelo.Host1.Error.Busy") == 0) {
+  if (refused && std::strcmp(refused, HOST_ERROR_BUSY) == 0) {
     std::fprintf(stderr, "vantelo: another vantelo already shows its box on this desktop\n");
     std::fflush(nullptr);
     std::_Exit(GNOME_EXIT_ANOTHER_SHOWS);
@@ -246,7 +248,7 @@ int gnome_display_open() {
     std::fprintf(stderr,
                  "vantelo: the GNOME Shell extension %s is not installed. The vantelo package installs it "
                  "in /usr/share/gnome-shell/extensions/; after installing it, log out and in again (see "
-                 "/usr/share/doc/vantelo/gnome.md)\n",
+                 "vantelo(1))\n",
                  GNOME_EXTENSION_UUID);
     return PLATFORM_DISPLAY_NO_BOX_SURFACE;
   }

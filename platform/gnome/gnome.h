@@ -11,6 +11,8 @@
 constexpr char HOST_SERVICE[] = "org.gnome.Shell";
 constexpr char HOST_PATH[] = "/org/vantelo/Host";
 constexpr char HOST_INTERFACE[] = "org.vantelo.Host1";
+// The host's answer to Open while another program is its client.
+constexpr char HOST_ERROR_BUSY[] = "org.vantelo.Host1.Error.Busy";
 
 // Buttons as the host reports them.
 constexpr uint32_t HOST_BUTTON_LEFT = 1;
