@@ -358,8 +358,10 @@ int x11_idle_counter_wait(uint32_t rest_ms, uint32_t due_in_ms) {
     else rest_ms = kept_coming ? MOVING_REST_MS : uint32_t(slack);
     if (now + rest_ms > due_ms) rest_ms = uint32_t(due_ms > now ? due_ms - now : 0);
   }
-  // What the server sent during the wait (a changed work area or scale)
-  // is marked now, for the pass after it.
+  // What the server sent the main connection during the wait (a changed
+  // work area or scale, a window over the box) is read and marked now, for
+  // the pass after it: the pass may make no round trip there to bring it in.
+  XEventsQueued(x11.display, QueuedAfterReading);
   x11_take_events();
   x11.answer_ready = 1;
   if (changed) input_end_ms = platform_monotonic_ms();

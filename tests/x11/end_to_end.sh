@@ -228,6 +228,10 @@ over_and_box() {
 }
 box_case "a window mapped over the shown box: the box is raised above it again" "$SOLID_GREEN" \
   $((bx + 40)) $((by + 5)) "$D" window_over_box
+# Over the uptime in hours, which changes every 36 s: the loop waits between
+# passes, and still sees the window come.
+box_case "a window mapped over the shown box while its reading stays the same: raised again" "$SOLID_GREEN" \
+  $((bx + 99)) $((by + 5)) "$D" window_over_box
 
 # The desktop's shot is taken with the box about to come, and the screen
 # after it is judged by the window's new colour: this case is written out.
