@@ -39,19 +39,25 @@ install_extension() {
     Main.extensionManager.lookup('$UUID').state" >/dev/null
 }
 
-# start_shell [PROGRAM...]: a fresh GNOME Shell with a WxH virtual monitor,
-# the extension installed (not enabled) for PROGRAM... (none: not
-# installed), a plain wallpaper, no animations nor hot corner, the overview and the clock
-# hidden (and the notification banners: the first, that the screen cannot
-# be locked, would go a few seconds later), a virtual pointer and keyboard; sets the environment for the clients.
-start_shell() {
+# launch_shell [PROGRAM...]: starts the Shell (see start_shell) and waits
+# for its display and session bus.
+launch_shell() {
   new_runtime
   shell_pid=""
   (($#)) && install_extension "$@"
+  # The Shell's screencast service (gjs with GStreamer, started on the
+  # Shell's session bus at its start) is never used here: a service file of
+  # the user's own, which the session bus prefers, makes it fail at once
+  # (the bus finds the user's folder by XDG_DATA_HOME, or else by the home
+  # in the password database, which is not this one).
+  mkdir -p "$runtime/.local/share/dbus-1/services"
+  printf '[D-BUS Service]\nName=org.gnome.Shell.Screencast\nExec=/bin/false\n' \
+    >"$runtime/.local/share/dbus-1/services/org.gnome.Shell.Screencast.service"
+  chown -R "$user_id" "$runtime/.local"
   (cd "$runtime" && exec unshare -m bash -c '
     mount -t tmpfs tmpfs /run/systemd && mount -t tmpfs tmpfs /run/dbus || exit 1
     dbus-daemon --system --fork --print-pid=3 3>"$0/system-bus.pid" || exit 1
-    exec env -i PATH="$PATH" HOME="$0" XDG_RUNTIME_DIR="$0" "${@:3}" dbus-run-session -- \
+    exec env -i PATH="$PATH" HOME="$0" XDG_DATA_HOME="$0/.local/share" XDG_RUNTIME_DIR="$0" "${@:3}" dbus-run-session -- \
       sh -c "echo \"\$DBUS_SESSION_BUS_ADDRESS\" >bus-address; exec gnome-shell --headless --wayland --no-x11 \
         --virtual-monitor $1x$2 --unsafe-mode"' "$runtime" "$W" "$H" "${as_user_command[@]}" \
       >"$runtime/shell.log" 2>&1) &
@@ -63,9 +69,27 @@ start_shell() {
   export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-0 XDG_CURRENT_DESKTOP=GNOME
   DBUS_SESSION_BUS_ADDRESS="$(cat "$runtime/bus-address")"
   export DBUS_SESSION_BUS_ADDRESS
-  # Started in 2 to 3 s most times; under load it has once stalled for some
-  # 50 s halfway through.
-  wait_for 120 shell_started || { echo "GNOME Shell did not finish starting: $(tail -5 "$runtime/shell.log")"; exit 1; }
+}
+
+# start_shell [PROGRAM...]: a fresh GNOME Shell with a WxH virtual monitor,
+# the extension installed (not enabled) for PROGRAM... (none: not
+# installed), a plain wallpaper, no animations nor hot corner, the overview and the clock
+# hidden (and the notification banners: the first, that the screen cannot
+# be locked, would go a few seconds later), a virtual pointer and keyboard; sets the environment for the clients.
+start_shell() {
+  local tries
+  for tries in 1 2; do
+    launch_shell "$@"
+    # Started in 2 to 3 s most times; under load it has stalled for some 50
+    # s halfway through, and once (in a run of the whole suite) did not
+    # finish at all in two minutes. That is the Shell's own start, before anything of ours
+    # runs in it: a stalled start is given up after a minute and a fresh
+    # Shell started once more, and the second start is waited for longer.
+    wait_for $((tries * 60)) shell_started && break
+    echo "GNOME Shell did not finish starting (try $tries): $(tail -5 "$runtime/shell.log")"
+    stop_shell
+    ((tries < 2)) || exit 1
+  done
   shell_eval "
     const {Gio, Clutter} = imports.gi;
     const Main = imports.ui.main;
